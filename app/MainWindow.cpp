@@ -1,0 +1,263 @@
+#include "app/MainWindow.h"
+
+#include "morse/Morse.h"
+#include "platform/qt/EngineText.h"
+#include "platform/qt/MessagePump.h"
+#include "training/TrainingWindow.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+TForm1* Form1 = nullptr;
+
+const char* const ToneGen1StoredForm = R"(object ToneGen1: TToneGen
+  Frequency = 800
+  Duration = 1000
+  Loop = True
+  AMAmplitude = 0
+  AMWaveform = tgSine
+  AMFrequency = 0.5
+  AMArrayData = {0700000000000000000000000000003F00000000000000000000803F00000000000000000000C03F000000000000000000000040000000000000000000002040000000000000000000004040000000000000000000006040000000000000000000008040}
+end
+)";
+
+std::uint16_t VirtualKeyCode(int qtKey) {
+    switch (qtKey) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    default: break;
+    }
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        return static_cast<std::uint16_t>(qtKey);
+    return 0xFF; // any other key is a telegraph key like the letters
+}
+
+namespace {
+
+QFont WindowFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(11);
+    return font;
+}
+
+QFont FieldFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+                      QStringLiteral("DejaVu Sans Mono")});
+    font.setPixelSize(13);
+    font.setBold(true);
+    return font;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, QRect geometry) {
+    auto* label = new QLabel(text, parent);
+    label->move(geometry.topLeft());
+    label->adjustSize(); // captions size to their text, as the layout was drawn
+    label->setMinimumHeight(geometry.height());
+    return label;
+}
+
+QLineEdit* MakeField(QWidget* parent, QRect geometry) {
+    auto* field = new QLineEdit(parent);
+    field->setGeometry(geometry);
+    field->setFont(FieldFont());
+    return field;
+}
+
+} // namespace
+
+TForm1::TForm1(platform::IClock& clock, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      clock_(clock), pendingRelease_(new QTimer(this)) {
+    setWindowTitle(QStringLiteral("QUIVEL - código Morse"));
+    setFont(WindowFont());
+    setFixedSize(533, 112);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+
+    Label1 = MakeLabel(this, QStringLiteral("Morse:"), {16, 48, 32, 13});
+    Label2 = MakeLabel(this, QStringLiteral("Texto:"), {18, 20, 30, 13});
+    Label3 = MakeLabel(this, QStringLiteral("ms:"), {108, 76, 16, 13});
+    Label4 = MakeLabel(this, QStringLiteral("Frequência (Hz):"), {216, 76, 78, 13});
+    Label5 = MakeLabel(this, QStringLiteral("Chave:"), {12, 76, 34, 13});
+    emorse = MakeField(this, {52, 44, 465, 24});
+    emorse->setLayoutDirection(Qt::LeftToRight);
+    etexto = MakeField(this, {52, 16, 465, 24});
+    SpinEdit1 = new platform::TSpinEdit(this);
+    SpinEdit1->setGeometry(128, 72, 69, 22);
+    SpinEdit1->SetBounds(0, 0);
+    SpinEdit1->SetValue(100);
+    Som = new QPushButton(QStringLiteral("&Som"), this);
+    Som->setGeometry(476, 72, 41, 25);
+    Edit3 = MakeField(this, {52, 72, 21, 24});
+    Edit3->setReadOnly(true);
+    Button1 = new QPushButton(QStringLiteral("&Treino"), this);
+    Button1->setGeometry(396, 72, 49, 25);
+    SpinEdit2 = new platform::TSpinEdit(this);
+    SpinEdit2->setGeometry(300, 72, 69, 22);
+    SpinEdit2->SetBounds(20, 20000);
+    SpinEdit2->SetValue(800);
+
+    QWidget::setTabOrder(etexto, emorse);
+    QWidget::setTabOrder(emorse, Som);
+    QWidget::setTabOrder(Som, SpinEdit1);
+    QWidget::setTabOrder(SpinEdit1, Edit3);
+    QWidget::setTabOrder(Edit3, Button1);
+    QWidget::setTabOrder(Button1, SpinEdit2);
+    etexto->setFocus();
+
+    ToneGen1 = std::make_unique<TToneGen>();
+    ToneGen1->SetName("ToneGen1");
+    platform::ReadComponent(*ToneGen1, ToneGen1StoredForm);
+
+    for (QWidget* w : {static_cast<QWidget*>(etexto), static_cast<QWidget*>(emorse),
+                       static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Som),
+                       static_cast<QWidget*>(Button1)})
+        w->installEventFilter(this);
+    connect(Som, &QPushButton::clicked, this, &TForm1::SomClick);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(SpinEdit2, &QLineEdit::textChanged, this, &TForm1::SpinEdit2Change);
+    pendingRelease_->setSingleShot(true);
+    pendingRelease_->setInterval(0);
+    connect(pendingRelease_, &QTimer::timeout, this, [this] {
+        if (pendingKey_) Edit3KeyUp(VirtualKeyCode(std::exchange(pendingKey_, 0)));
+    });
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::showEvent(QShowEvent* event) {
+    if (!centred_) {
+        centred_ = true;
+        if (QScreen* s = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(s->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm1::etextoKeyUp() {
+    emorse->setText(platform::FromEngineText(TextToMorse(platform::ToEngineText(etexto->text()))));
+    emorse->setCursorPosition(static_cast<int>(emorse->text().size()));
+}
+
+void TForm1::emorseKeyUp() {
+    etexto->setText(platform::FromEngineText(MorseToText(platform::ToEngineText(emorse->text()))));
+    etexto->setCursorPosition(static_cast<int>(etexto->text().size()));
+}
+
+void TForm1::FormCreate() { SpinEdit2Change(); }
+
+void TForm1::SpinEdit2Change() { ToneGen1->SetFrequency(SpinEdit2->Value()); }
+
+void TForm1::SomClick() {
+    ::SomClick(SomContext{
+        [this] { return SpinEdit1->Value(); },
+        [this] { return platform::ToEngineText(emorse->text()); },
+        [] { platform::PumpMessages(); },
+        Output(),
+    });
+}
+
+void TForm1::Button1Click() {
+    if (Form2) Form2->exec();
+}
+
+void TForm1::Edit3KeyDown(std::uint16_t Key) { ::Edit3KeyDown(Key, KeyOutput{*ToneGen1, clock_}); }
+
+void TForm1::Edit3KeyUp(std::uint16_t Key) {
+    ::Edit3KeyUp(Key, KeyOutput{*ToneGen1, clock_}, *this);
+}
+
+std::string TForm1::MorseText() { return platform::ToEngineText(emorse->text()); }
+void TForm1::SetMorseText(const std::string& text) { emorse->setText(platform::FromEngineText(text)); }
+void TForm1::SetPlainText(const std::string& text) { etexto->setText(platform::FromEngineText(text)); }
+void TForm1::MoveCaretsToEnd() {
+    emorse->setCursorPosition(static_cast<int>(emorse->text().size()));
+    etexto->setCursorPosition(static_cast<int>(etexto->text().size()));
+}
+
+bool TForm1::HandleKeyFieldEvent(QEvent* event) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
+    if (key->isAutoRepeat()) return true;
+    // X11 sends a held key as release-press pairs with one timestamp, and Qt does not
+    // always mark them: a release waits one turn of the event loop for its twin press.
+    if (event->type() == QEvent::KeyPress) {
+        if (pendingKey_ == key->key() && pendingTimestamp_ == key->timestamp()) {
+            pendingKey_ = 0;
+            pendingRelease_->stop();
+            return true;
+        }
+        if (pendingKey_) {
+            pendingRelease_->stop();
+            Edit3KeyUp(VirtualKeyCode(std::exchange(pendingKey_, 0)));
+        }
+        Edit3KeyDown(VirtualKeyCode(key->key()));
+    } else {
+        if (pendingKey_) {
+            pendingRelease_->stop();
+            Edit3KeyUp(VirtualKeyCode(std::exchange(pendingKey_, 0)));
+        }
+        pendingKey_ = key->key();
+        pendingTimestamp_ = key->timestamp();
+        pendingRelease_->start();
+    }
+    return true;
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (!keyEvent) return QWidget::eventFilter(watched, event);
+    if (watched == Edit3) return HandleKeyFieldEvent(event);
+    if (event->type() == QEvent::KeyRelease) {
+        if (watched == etexto) etextoKeyUp();
+        if (watched == emorse) emorseKeyUp();
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    // A button's access letter alone presses it while either button has the focus.
+    if ((watched == Som || watched == Button1) && key->modifiers() == Qt::NoModifier) {
+        if (key->key() == Qt::Key_S) {
+            Som->click();
+            return true;
+        }
+        if (key->key() == Qt::Key_T) {
+            Button1->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    // Enter presses the default button Som, or Button1 when that has the focus.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && modifiers == Qt::NoModifier) {
+        if (focusWidget() == Button1)
+            Button1->click();
+        else
+            Som->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,81 @@
+// The main window: the plain-text field and the Morse field translating each other as the
+// user types, the element length and frequency fields, the hand key, the sound button and
+// the training button, and the program's one tone generator.
+#pragma once
+
+#include "morse/ManualKey.h"
+#include "morse/Playback.h"
+#include "platform/qt/SpinEdit.h"
+#include "tonegen/ToneGen.h"
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+class TForm1 : public QWidget, private IKeyFields {
+    Q_OBJECT
+public:
+    explicit TForm1(platform::IClock& clock, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, in declaration order.
+    QLineEdit* emorse;
+    QLineEdit* etexto;
+    QLabel* Label1;
+    QLabel* Label2;
+    platform::TSpinEdit* SpinEdit1;
+    QLabel* Label3;
+    QPushButton* Som;
+    QLineEdit* Edit3;
+    QPushButton* Button1;
+    std::unique_ptr<TToneGen> ToneGen1;
+    QLabel* Label4;
+    platform::TSpinEdit* SpinEdit2;
+    QLabel* Label5;
+
+    // Event handlers.
+    void emorseKeyUp();
+    void etextoKeyUp();
+    void SomClick();
+    void Edit3KeyDown(std::uint16_t Key);
+    void Edit3KeyUp(std::uint16_t Key);
+    void Button1Click();
+    void FormCreate();
+    void SpinEdit2Change();
+
+    MorseOutput Output() { return {*ToneGen1, clock_}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // IKeyFields: what the hand key writes.
+    std::string MorseText() override;
+    void SetMorseText(const std::string& text) override;
+    void SetPlainText(const std::string& text) override;
+    void MoveCaretsToEnd() override;
+
+    bool HandleKeyFieldEvent(QEvent* event);
+
+    platform::IClock& clock_;
+    bool centred_ = false;
+    // A key release that may be half of an auto-repeat pair, waiting for the press that
+    // would follow it at once.
+    QTimer* pendingRelease_;
+    int pendingKey_ = 0;
+    unsigned long pendingTimestamp_ = 0;
+};
+
+extern TForm1* Form1;
+
+// The stored settings of ToneGen1.
+extern const char* const ToneGen1StoredForm;
+
+// The 16-bit virtual-key code of a Qt key.
+std::uint16_t VirtualKeyCode(int qtKey);

@@ -1,0 +1,46 @@
+#include "app/SoundSetup.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    // Only async-signal-safe work here: the event loop reads the pipe and quits.
+    const char byte = 1;
+    [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
+}
+} // namespace
+
+SoundSetup::SoundSetup() : sound_(std::make_unique<platform::PulseSoundService>()) {
+    platform::InstallClock(&clock_);
+    platform::InstallSoundService(sound_.get());
+    platform::InstallWaveOutVolume(sound_.get());
+}
+
+SoundSetup::~SoundSetup() {
+    platform::InstallSoundService(nullptr);
+    platform::InstallWaveOutVolume(nullptr);
+    platform::InstallClock(nullptr);
+}
+
+void SoundSetup::QuitOnTerminationSignals(QApplication& application) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    signalNotifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, &application, [] {
+        char byte;
+        [[maybe_unused]] auto got = ::read(signalPipe[0], &byte, 1);
+        QApplication::quit();
+    });
+    struct sigaction action{};
+    action.sa_handler = &OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}

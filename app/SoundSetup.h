@@ -1,0 +1,29 @@
+// The program's platform services: the steady clock, the sound server (silent without one)
+// and a clean end on SIGINT and SIGTERM, so that the output volume is given back however
+// the program is ended.
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/PulseSoundService.h"
+
+#include <memory>
+
+class QApplication;
+class QSocketNotifier;
+
+class SoundSetup {
+public:
+    SoundSetup();
+    ~SoundSetup();
+    SoundSetup(const SoundSetup&) = delete;
+    SoundSetup& operator=(const SoundSetup&) = delete;
+
+    platform::SteadyClock& Clock() { return clock_; }
+    // SIGINT and SIGTERM end the message loop as closing the main window does.
+    void QuitOnTerminationSignals(QApplication& application);
+
+private:
+    platform::SteadyClock clock_;
+    std::unique_ptr<platform::PulseSoundService> sound_;
+    std::unique_ptr<QSocketNotifier> signalNotifier_;
+};

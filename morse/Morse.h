@@ -1,0 +1,22 @@
+// The Morse code: the table of 48 characters and translation in both directions.
+//
+// A Morse string holds "." (dot), "_" (dash) and " ": one space separates the codes of two
+// characters, and every space of the plain text adds one more, so two words are two spaces
+// apart. Texts are 8-bit byte strings; only a to z are upper-cased.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+struct tcm {
+    char Letter;
+    std::string_view Code;
+};
+
+// Letters A-Z at 0-25, digits 0-9 at 26-35, punctuation at 36-47. The order matters: the
+// training window offers the first 26, 36 or all 48 entries.
+extern const std::array<tcm, 48> MorseTable;
+
+std::string TextToMorse(const std::string& Text);
+std::string MorseToText(const std::string& Morse);

@@ -1,0 +1,53 @@
+// Time for the program: the tick count, blocking sleep and the high-resolution counter.
+//
+// Timed sound works by blocking waits on the user-interface thread, so everything that
+// waits or reads the time goes through an IClock. The program installs the steady clock;
+// tests install a VirtualClock, on which a sleep advances time instantly.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+class IClock {
+public:
+    virtual ~IClock() = default;
+    // Milliseconds since an arbitrary start, wrapping after 2^32 - 1: compare only differences.
+    virtual std::uint32_t TickCount() = 0;
+    virtual void Sleep(std::uint32_t milliseconds) = 0;
+    // A fast-running counter, or nothing when the platform has none.
+    virtual std::optional<std::uint64_t> PerformanceCounter() = 0;
+};
+
+class SteadyClock final : public IClock {
+public:
+    std::uint32_t TickCount() override;
+    void Sleep(std::uint32_t milliseconds) override;
+    std::optional<std::uint64_t> PerformanceCounter() override;
+};
+
+// Virtual time for tests: Sleep advances the time at once; ticks can be set, also next to
+// the 2^32 wrap.
+class VirtualClock final : public IClock {
+public:
+    std::uint32_t TickCount() override { return static_cast<std::uint32_t>(now_); }
+    void Sleep(std::uint32_t milliseconds) override { now_ += milliseconds; }
+    std::optional<std::uint64_t> PerformanceCounter() override { return counter_; }
+
+    void SetTicks(std::uint32_t ticks) { now_ = ticks; }
+    void Advance(std::uint32_t milliseconds) { now_ += milliseconds; }
+    // Virtual milliseconds without the wrap, for timelines in tests.
+    std::uint64_t Now() const { return now_; }
+    void SetPerformanceCounter(std::optional<std::uint64_t> counter) { counter_ = counter; }
+
+private:
+    std::uint64_t now_ = 0;
+    std::optional<std::uint64_t> counter_ = 0;
+};
+
+// The process-wide clock. It is the steady clock unless a test installed another one.
+IClock& SystemClock();
+void InstallClock(IClock* clock); // nullptr puts the steady clock back
+
+} // namespace platform

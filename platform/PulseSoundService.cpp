@@ -1,0 +1,470 @@
+#include "platform/PulseSoundService.h"
+
+#include "platform/Clock.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <numbers>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+using SteadyTime = std::chrono::steady_clock;
+
+constexpr std::uint32_t Channels = 2; // always two, so left and right volume act on any image
+constexpr double RampSeconds = 0.004;
+constexpr double TargetLatencySeconds = 0.010;
+constexpr auto ReconnectInterval = std::chrono::seconds(1);
+constexpr std::size_t MaxSegments = 4;
+
+struct MainloopDeleter {
+    void operator()(pa_threaded_mainloop* m) const { pa_threaded_mainloop_free(m); }
+};
+struct ContextDeleter {
+    void operator()(pa_context* c) const {
+        pa_context_disconnect(c);
+        pa_context_unref(c);
+    }
+};
+struct StreamDeleter {
+    void operator()(pa_stream* s) const {
+        pa_stream_set_write_callback(s, nullptr, nullptr);
+        pa_stream_set_state_callback(s, nullptr, nullptr);
+        pa_stream_disconnect(s);
+        pa_stream_unref(s);
+    }
+};
+struct OperationDeleter {
+    void operator()(pa_operation* o) const { pa_operation_unref(o); }
+};
+using OperationPtr = std::unique_ptr<pa_operation, OperationDeleter>;
+
+// The few facts of a RIFF/WAVE image the service needs.
+struct ImageFormat {
+    std::uint32_t rate = 0;
+    std::uint32_t channels = 0;
+    std::uint32_t bits = 0;
+    std::uint32_t dataSize = 0;
+    bool operator==(const ImageFormat&) const = default;
+};
+
+bool ReadImageFormat(const std::uint8_t* image, ImageFormat& format) {
+    auto get16 = [&](int at) { return std::uint32_t(image[at] | image[at + 1] << 8); };
+    auto get32 = [&](int at) { return get16(at) | get16(at + 2) << 16; };
+    if (std::memcmp(image, "RIFF", 4) || std::memcmp(image + 8, "WAVE", 4) ||
+        std::memcmp(image + 12, "fmt ", 4) || std::memcmp(image + 36, "data", 4) || get16(20) != 1)
+        return false;
+    format = {get32(24), get16(22), get16(34), get32(40)};
+    return (format.channels == 1 || format.channels == 2) && (format.bits == 8 || format.bits == 16) &&
+           format.rate >= 8000 && format.rate <= 192000;
+}
+
+// The samples of one tone as stereo reals in -1..1, one pair per frame.
+struct Tone {
+    ImageFormat format;
+    std::vector<std::uint8_t> raw; // the data area as handed over, to recognise it again
+    std::vector<float> frames;     // left, right, left, right, ...
+    std::int64_t FrameCount() const { return static_cast<std::int64_t>(frames.size() / 2); }
+};
+
+std::shared_ptr<const Tone> DecodeTone(const std::uint8_t* image, const ImageFormat& format) {
+    auto tone = std::make_shared<Tone>();
+    tone->format = format;
+    const std::uint8_t* data = image + 44;
+    tone->raw.assign(data, data + format.dataSize);
+    const std::uint32_t frameSize = format.channels * format.bits / 8;
+    const std::uint32_t count = format.dataSize / frameSize;
+    tone->frames.resize(std::size_t{count} * 2);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        for (std::uint32_t ch = 0; ch < 2; ++ch) {
+            const std::uint8_t* p = data + i * frameSize + std::min(ch, format.channels - 1) * (format.bits / 8);
+            float v = format.bits == 16 ? static_cast<float>(std::int16_t(p[0] | p[1] << 8)) / 32768.0f
+                                        : (static_cast<float>(p[0]) - 128.0f) / 128.0f;
+            tone->frames[std::size_t{i} * 2 + ch] = v;
+        }
+    }
+    return tone;
+}
+
+// One sounding of a tone on the stream's frame timeline.
+struct Segment {
+    std::shared_ptr<const Tone> tone;
+    std::int64_t start = 0;
+    std::int64_t stop = INT64_MAX; // INT64_MAX: until stopped
+    bool loop = true;
+    SteadyTime::time_point startedAt;
+};
+
+double RaisedCosine(double x) { // 0 at x <= 0, 1 at x >= 1
+    if (x <= 0) return 0;
+    if (x >= 1) return 1;
+    return 0.5 - 0.5 * std::cos(std::numbers::pi * x);
+}
+
+} // namespace
+
+struct PulseSoundService::Impl {
+    std::string name;
+    std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> mainloop;
+    std::unique_ptr<pa_context, ContextDeleter> context;
+    std::unique_ptr<pa_stream, StreamDeleter> stream;
+    ImageFormat streamFormat;
+    std::int64_t writeIndex = 0; // frames written to the stream so far
+    std::vector<Segment> segments;
+    std::shared_ptr<const Tone> lastTone;
+    std::uint32_t volume = 0xFFFFFFFF;
+    bool reportedSilence = false;
+    SteadyTime::time_point lastAttempt{};
+
+    // --- all below run with the main loop locked ---
+
+    std::int64_t RampFrames() const {
+        return std::max<std::int64_t>(2, std::llround(RampSeconds * streamFormat.rate));
+    }
+
+    bool ContextReady() const {
+        return context && pa_context_get_state(context.get()) == PA_CONTEXT_READY;
+    }
+    bool StreamReady() const {
+        return stream && pa_stream_get_state(stream.get()) == PA_STREAM_READY;
+    }
+
+    static void SignalContext(pa_context*, void* self) {
+        pa_threaded_mainloop_signal(static_cast<Impl*>(self)->mainloop.get(), 0);
+    }
+    static void SignalStream(pa_stream*, void* self) {
+        pa_threaded_mainloop_signal(static_cast<Impl*>(self)->mainloop.get(), 0);
+    }
+    static void WriteRequested(pa_stream*, std::size_t bytes, void* self) {
+        static_cast<Impl*>(self)->WriteAhead(bytes);
+    }
+
+    void ReportSilence(const char* why) {
+        if (reportedSilence) return;
+        reportedSilence = true;
+        std::fprintf(stderr, "quivel: no sound server (%s); going on without sound\n", why);
+    }
+
+    bool Connect() {
+        lastAttempt = SteadyTime::now();
+        stream.reset();
+        context.reset();
+        context.reset(pa_context_new(pa_threaded_mainloop_get_api(mainloop.get()), name.c_str()));
+        if (!context) return false;
+        pa_context_set_state_callback(context.get(), &SignalContext, this);
+        if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            ReportSilence(pa_strerror(pa_context_errno(context.get())));
+            context.reset();
+            return false;
+        }
+        for (;;) {
+            pa_context_state_t state = pa_context_get_state(context.get());
+            if (state == PA_CONTEXT_READY) break;
+            if (!PA_CONTEXT_IS_GOOD(state)) {
+                ReportSilence(pa_strerror(pa_context_errno(context.get())));
+                context.reset();
+                return false;
+            }
+            pa_threaded_mainloop_wait(mainloop.get());
+        }
+        if (reportedSilence) std::fprintf(stderr, "quivel: sound server found; sound is back\n");
+        reportedSilence = false;
+        return true;
+    }
+
+    bool EnsureContext() {
+        if (ContextReady()) return true;
+        if (SteadyTime::now() - lastAttempt < ReconnectInterval && lastAttempt != SteadyTime::time_point{})
+            return false;
+        return Connect();
+    }
+
+    bool OpenStream(const ImageFormat& format) {
+        stream.reset();
+        segments.clear();
+        pa_sample_spec spec{format.bits == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_U8, format.rate, Channels};
+        pa_channel_map map;
+        pa_channel_map_init_stereo(&map);
+        stream.reset(pa_stream_new(context.get(), "Morse", &spec, &map));
+        if (!stream) return false;
+        streamFormat = format;
+        writeIndex = 0;
+        pa_stream_set_state_callback(stream.get(), &SignalStream, this);
+        pa_stream_set_write_callback(stream.get(), &WriteRequested, this);
+        const auto frameBytes = static_cast<std::uint32_t>(pa_frame_size(&spec));
+        const auto ms = [&](double seconds) {
+            return static_cast<std::uint32_t>(seconds * format.rate) * frameBytes;
+        };
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.tlength = ms(TargetLatencySeconds);
+        attr.prebuf = 0; // never stall waiting for data: silence keeps the stream running
+        attr.minreq = ms(0.002);
+        attr.fragsize = static_cast<std::uint32_t>(-1);
+        pa_cvolume cv = VolumeToCvolume(volume);
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        if (pa_stream_connect_playback(stream.get(), nullptr, &attr, flags, &cv, nullptr) < 0) {
+            stream.reset();
+            return false;
+        }
+        for (;;) {
+            pa_stream_state_t state = pa_stream_get_state(stream.get());
+            if (state == PA_STREAM_READY) return true;
+            if (!PA_STREAM_IS_GOOD(state)) {
+                stream.reset();
+                return false;
+            }
+            pa_threaded_mainloop_wait(mainloop.get());
+        }
+    }
+
+    static pa_cvolume VolumeToCvolume(std::uint32_t word) {
+        pa_cvolume cv;
+        pa_cvolume_init(&cv);
+        cv.channels = Channels;
+        cv.values[0] = static_cast<pa_volume_t>(std::uint64_t{word & 0xFFFF} * PA_VOLUME_NORM / 0xFFFF);
+        cv.values[1] = static_cast<pa_volume_t>(std::uint64_t{word >> 16} * PA_VOLUME_NORM / 0xFFFF);
+        return cv;
+    }
+    static std::uint32_t CvolumeToWord(const pa_cvolume& cv) {
+        auto channel = [](pa_volume_t v) {
+            return static_cast<std::uint32_t>(std::min<std::uint64_t>(0xFFFF, (std::uint64_t{v} * 0xFFFF + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM));
+        };
+        std::uint32_t left = channel(cv.values[0]);
+        std::uint32_t right = channel(cv.channels > 1 ? cv.values[1] : cv.values[0]);
+        return left | right << 16;
+    }
+
+    // The frame value of the stream at absolute frame n: every segment, each with its ramps.
+    void FrameAt(std::int64_t n, float& left, float& right) const {
+        left = right = 0;
+        const std::int64_t ramp = RampFrames(), half = ramp / 2;
+        for (const Segment& s : segments) {
+            if (n < s.start - half || (s.stop != INT64_MAX && n >= s.stop - half + ramp)) continue;
+            const std::int64_t count = s.tone->FrameCount();
+            if (count == 0) continue;
+            double gain = RaisedCosine(static_cast<double>(n - (s.start - half)) / static_cast<double>(ramp));
+            if (s.stop != INT64_MAX) gain *= 1.0 - RaisedCosine(static_cast<double>(n - (s.stop - half)) / static_cast<double>(ramp));
+            const std::int64_t i = ((n - s.start) % count + count) % count;
+            left += static_cast<float>(gain) * s.tone->frames[std::size_t(i) * 2];
+            right += static_cast<float>(gain) * s.tone->frames[std::size_t(i) * 2 + 1];
+        }
+    }
+
+    // Writes frames from..writeIndex again (from < writeIndex), or the next `bytes` ahead.
+    void WriteFrames(std::int64_t from, std::int64_t to) {
+        if (!StreamReady() || to <= from) return;
+        const std::size_t frameBytes = streamFormat.bits / 8 * Channels;
+        std::size_t bytes = static_cast<std::size_t>(to - from) * frameBytes;
+        void* buffer = nullptr;
+        if (pa_stream_begin_write(stream.get(), &buffer, &bytes) < 0 || !buffer) return;
+        const auto frames = static_cast<std::int64_t>(bytes / frameBytes);
+        auto* out = static_cast<std::uint8_t*>(buffer);
+        for (std::int64_t k = 0; k < frames; ++k) {
+            float lr[2];
+            FrameAt(from + k, lr[0], lr[1]);
+            for (float v : lr) {
+                v = std::clamp(v, -1.0f, 1.0f);
+                if (streamFormat.bits == 16) {
+                    auto s = static_cast<std::int16_t>(std::lrint(v * 32767.0f));
+                    std::memcpy(out, &s, 2);
+                    out += 2;
+                } else {
+                    *out++ = static_cast<std::uint8_t>(std::lrint(v * 127.0f) + 128);
+                }
+            }
+        }
+        const std::int64_t offset = (from - writeIndex) * static_cast<std::int64_t>(frameBytes);
+        pa_stream_write(stream.get(), buffer, static_cast<std::size_t>(frames) * frameBytes, nullptr,
+                        offset, PA_SEEK_RELATIVE);
+        writeIndex = std::max(writeIndex, from + frames);
+    }
+
+    void WriteAhead(std::size_t bytes) {
+        const std::size_t frameBytes = streamFormat.bits / 8 * Channels;
+        const std::int64_t frames = static_cast<std::int64_t>(bytes / frameBytes);
+        WriteFrames(writeIndex, writeIndex + frames);
+        PruneSegments();
+    }
+
+    void PruneSegments() {
+        const std::int64_t ramp = RampFrames();
+        std::erase_if(segments, [&](const Segment& s) {
+            return s.stop != INT64_MAX && s.stop + ramp < writeIndex - streamFormat.rate; // long past
+        });
+        while (segments.size() > MaxSegments) segments.erase(segments.begin());
+    }
+
+    // Ends the sounding segment now: exactly the elapsed time after its start.
+    void StopSegments() {
+        const auto now = SteadyTime::now();
+        std::int64_t earliestChange = writeIndex;
+        for (Segment& s : segments) {
+            if (s.stop != INT64_MAX && (s.loop || s.stop <= writeIndex)) continue;
+            const double elapsed = std::chrono::duration<double>(now - s.startedAt).count();
+            const std::int64_t stop = s.start + std::llround(elapsed * streamFormat.rate);
+            if (s.stop != INT64_MAX && stop >= s.stop) continue; // a one-shot already over
+            s.stop = stop;
+            earliestChange = std::min(earliestChange, stop - RampFrames() / 2);
+        }
+        // Frames already queued past the stop are written again; the oldest of them is
+        // still ahead of the server's read position by most of the queue.
+        WriteFrames(std::max(earliestChange, ReadIndexEstimate()), writeIndex);
+    }
+
+    std::int64_t ReadIndexEstimate() const {
+        const pa_timing_info* timing = StreamReady() ? pa_stream_get_timing_info(stream.get()) : nullptr;
+        if (!timing || timing->read_index_corrupt) return writeIndex;
+        const std::size_t frameBytes = streamFormat.bits / 8 * Channels;
+        return static_cast<std::int64_t>(timing->read_index) / static_cast<std::int64_t>(frameBytes);
+    }
+
+    void StartSegment(std::shared_ptr<const Tone> tone, bool loop) {
+        Segment s;
+        s.tone = std::move(tone);
+        s.loop = loop;
+        s.start = writeIndex + RampFrames() / 2;
+        s.startedAt = SteadyTime::now();
+        if (!loop) s.stop = s.start + s.tone->FrameCount();
+        segments.push_back(std::move(s));
+        PruneSegments();
+    }
+};
+
+PulseSoundService::PulseSoundService(std::string applicationName) : impl_(std::make_unique<Impl>()) {
+    impl_->name = std::move(applicationName);
+    impl_->mainloop.reset(pa_threaded_mainloop_new());
+    if (!impl_->mainloop || pa_threaded_mainloop_start(impl_->mainloop.get()) < 0) {
+        impl_->mainloop.reset();
+        impl_->ReportSilence("cannot start the sound thread");
+        return;
+    }
+    pa_threaded_mainloop_lock(impl_->mainloop.get());
+    if (impl_->Connect()) impl_->OpenStream({96000, 1, 16, 0});
+    pa_threaded_mainloop_unlock(impl_->mainloop.get());
+}
+
+PulseSoundService::~PulseSoundService() {
+    if (!impl_->mainloop) return;
+    pa_threaded_mainloop_lock(impl_->mainloop.get());
+    impl_->stream.reset();
+    impl_->context.reset();
+    pa_threaded_mainloop_unlock(impl_->mainloop.get());
+    pa_threaded_mainloop_stop(impl_->mainloop.get());
+}
+
+namespace {
+// Holds the main loop's lock for a scope.
+class LoopLock {
+public:
+    explicit LoopLock(pa_threaded_mainloop* m) : m_(m) { if (m_) pa_threaded_mainloop_lock(m_); }
+    ~LoopLock() { if (m_) pa_threaded_mainloop_unlock(m_); }
+    LoopLock(const LoopLock&) = delete;
+    LoopLock& operator=(const LoopLock&) = delete;
+
+private:
+    pa_threaded_mainloop* m_;
+};
+} // namespace
+
+bool PulseSoundService::Connected() {
+    LoopLock lock(impl_->mainloop.get());
+    return impl_->mainloop && impl_->StreamReady();
+}
+
+std::int64_t PulseSoundService::StreamIndex() {
+    LoopLock lock(impl_->mainloop.get());
+    if (!impl_->mainloop || !impl_->StreamReady()) return -1;
+    return pa_stream_get_index(impl_->stream.get());
+}
+
+bool PulseSoundService::PlaySound(const std::uint8_t* image, std::uint32_t flags) {
+    ImageFormat format;
+    const bool valid = image && ReadImageFormat(image, format);
+    double blockSeconds = 0;
+    {
+        LoopLock lock(impl_->mainloop.get());
+        Impl& d = *impl_;
+        if (d.mainloop && d.StreamReady()) d.StopSegments();
+        if (!valid) return image == nullptr;
+        if (d.mainloop && d.EnsureContext()) {
+            const ImageFormat streamFormat{format.rate, 1, format.bits, 0};
+            const ImageFormat current{d.streamFormat.rate, 1, d.streamFormat.bits, 0};
+            if (!d.StreamReady() || !(streamFormat == current)) d.OpenStream(streamFormat);
+        }
+        // The image may be a new one at the address of the old: recognise it by content.
+        std::shared_ptr<const Tone> tone = d.lastTone;
+        const std::uint8_t* data = image + 44;
+        if (!tone || !(tone->format == format) ||
+            std::memcmp(tone->raw.data(), data, format.dataSize) != 0)
+            tone = DecodeTone(image, format);
+        d.lastTone = tone;
+        const bool loop = (flags & SND_LOOP) != 0;
+        if (d.mainloop && d.StreamReady()) d.StartSegment(tone, loop);
+        if (!loop && !(flags & SND_ASYNC))
+            blockSeconds = static_cast<double>(tone->FrameCount()) / format.rate + TargetLatencySeconds;
+    }
+    if (blockSeconds > 0) // a synchronous play returns when the sound has ended
+        std::this_thread::sleep_for(std::chrono::duration<double>(blockSeconds));
+    return true;
+}
+
+bool PulseSoundService::GetDevCaps(std::uint32_t, std::uint32_t& support) {
+    support = WAVECAPS_LRVOLUME;
+    return true;
+}
+
+bool PulseSoundService::GetVolume(std::uint32_t, std::uint32_t& volume) {
+    LoopLock lock(impl_->mainloop.get());
+    Impl& d = *impl_;
+    volume = d.volume;
+    if (!d.mainloop || !d.StreamReady() || !d.ContextReady()) return true;
+    struct Query {
+        Impl* d;
+        std::uint32_t word;
+        bool found = false;
+    } query{&d, d.volume};
+    OperationPtr op(pa_context_get_sink_input_info(
+        d.context.get(), pa_stream_get_index(d.stream.get()),
+        [](pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
+            auto* q = static_cast<Query*>(userdata);
+            if (eol == 0 && info) {
+                q->word = Impl::CvolumeToWord(info->volume);
+                q->found = true;
+            }
+            pa_threaded_mainloop_signal(q->d->mainloop.get(), 0);
+        },
+        &query));
+    while (op && pa_operation_get_state(op.get()) == PA_OPERATION_RUNNING && d.ContextReady())
+        pa_threaded_mainloop_wait(d.mainloop.get());
+    if (query.found) volume = d.volume = query.word;
+    return true;
+}
+
+bool PulseSoundService::SetVolume(std::uint32_t, std::uint32_t volume) {
+    LoopLock lock(impl_->mainloop.get());
+    Impl& d = *impl_;
+    d.volume = volume;
+    if (!d.mainloop || !d.StreamReady() || !d.ContextReady()) return true;
+    pa_cvolume cv = Impl::VolumeToCvolume(volume);
+    OperationPtr op(pa_context_set_sink_input_volume(
+        d.context.get(), pa_stream_get_index(d.stream.get()), &cv,
+        [](pa_context*, int, void* userdata) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
+        },
+        d.mainloop.get()));
+    // Wait for the server, so that the volume is in force once this returns.
+    while (op && pa_operation_get_state(op.get()) == PA_OPERATION_RUNNING && d.ContextReady())
+        pa_threaded_mainloop_wait(d.mainloop.get());
+    return true;
+}
+
+} // namespace platform

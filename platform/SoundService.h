@@ -1,0 +1,66 @@
+// The sound service and the wave-output volume, as the tone generator sees them.
+//
+// PlaySound hands over a complete RIFF/WAVE image held in memory. A call without an image
+// stops whatever the process is playing. With SND_ASYNC or SND_LOOP the service goes on
+// reading the image after the call returns, until the next call: the caller keeps the
+// image alive until then.
+//
+// The wave-output volume is one 32-bit word: left channel in the low half, right channel
+// in the high half, 0 (silent) to 0xFFFF (full) each.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+inline constexpr std::uint32_t SND_SYNC = 0x0000;
+inline constexpr std::uint32_t SND_ASYNC = 0x0001;
+inline constexpr std::uint32_t SND_MEMORY = 0x0004;
+inline constexpr std::uint32_t SND_LOOP = 0x0008;
+
+inline constexpr std::uint32_t WAVECAPS_LRVOLUME = 0x0008;
+
+class ISoundService {
+public:
+    virtual ~ISoundService() = default;
+    // image == nullptr stops the sound. Returns whether the service accepted the call.
+    virtual bool PlaySound(const std::uint8_t* image, std::uint32_t flags) = 0;
+};
+
+class IWaveOutVolume {
+public:
+    virtual ~IWaveOutVolume() = default;
+    // The capability bits of the device (WAVECAPS_...), or nothing when they cannot be read.
+    virtual bool GetDevCaps(std::uint32_t device, std::uint32_t& support) = 0;
+    virtual bool GetVolume(std::uint32_t device, std::uint32_t& volume) = 0;
+    virtual bool SetVolume(std::uint32_t device, std::uint32_t volume) = 0;
+};
+
+// Plays nothing, keeps the volume it is given: the program without a sound server.
+class SilentSoundService final : public ISoundService, public IWaveOutVolume {
+public:
+    bool PlaySound(const std::uint8_t*, std::uint32_t) override { return true; }
+    bool GetDevCaps(std::uint32_t, std::uint32_t& support) override {
+        support = WAVECAPS_LRVOLUME;
+        return true;
+    }
+    bool GetVolume(std::uint32_t, std::uint32_t& volume) override {
+        volume = volume_;
+        return true;
+    }
+    bool SetVolume(std::uint32_t, std::uint32_t volume) override {
+        volume_ = volume;
+        return true;
+    }
+
+private:
+    std::uint32_t volume_ = 0xFFFFFFFF;
+};
+
+// The process-wide services, silent until the program or a test installs others.
+ISoundService& SoundService();
+IWaveOutVolume& WaveOutVolume();
+void InstallSoundService(ISoundService* service); // nullptr: silent again
+void InstallWaveOutVolume(IWaveOutVolume* volume); // nullptr: silent again
+
+} // namespace platform

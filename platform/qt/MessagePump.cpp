@@ -1,0 +1,7 @@
+#include "platform/qt/MessagePump.h"
+
+#include <QCoreApplication>
+
+namespace platform {
+void PumpMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+} // namespace platform

@@ -1,0 +1,46 @@
+// A single-line field holding a signed 32-bit whole number as decimal text, with an up and
+// a down arrow (and the Up and Down keys) stepping it by 1.
+//
+// Reading the value gives the number the text spells, or the lower bound when the text is
+// not a whole number. Bounds act only when they differ: then values set by the arrows or
+// by the program, and the value held when the field loses the focus, are clamped; a value
+// being typed is read as typed. Typed characters other than digits, signs, the decimal
+// separator and control characters are refused with a beep.
+#pragma once
+
+#include <QLineEdit>
+#include <cstdint>
+
+class QToolButton;
+
+namespace platform {
+
+class TSpinEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TSpinEdit(QWidget* parent = nullptr);
+
+    std::int32_t Value() const;
+    void SetValue(std::int64_t value);
+    std::int32_t MinValue() const { return min_; }
+    std::int32_t MaxValue() const { return max_; }
+    void SetBounds(std::int32_t min, std::int32_t max);
+
+    void StepUp() { SetValue(std::int64_t{Value()} + 1); }
+    void StepDown() { SetValue(std::int64_t{Value()} - 1); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::int64_t Clamped(std::int64_t value) const;
+
+    QToolButton* up_;
+    QToolButton* down_;
+    std::int32_t min_ = 0;
+    std::int32_t max_ = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,171 @@
+#include "app/MainWindow.h"
+
+#include "morse/Morse.h"
+#include "platform/qt/EngineText.h"
+#include "support/RecordingSound.h"
+#include "training/TrainingWindow.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct MainWindowFixture : ::testing::Test {
+    platform::VirtualClock clock;
+    RecordingSound sound{&clock};
+    std::unique_ptr<TForm1> form;
+    MainWindowFixture() {
+        MorsePlaying = false;
+        ResetManualKey();
+        form = std::make_unique<TForm1>(clock);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+    }
+};
+
+TEST_F(MainWindowFixture, ControlsSitWhereTheLayoutPutsThem) {
+    EXPECT_EQ(form->size(), QSize(533, 112));
+    EXPECT_TRUE(form->windowTitle().startsWith("QUIVEL"));
+    EXPECT_EQ(form->etexto->geometry(), QRect(52, 16, 465, 24));
+    EXPECT_EQ(form->emorse->geometry(), QRect(52, 44, 465, 24));
+    EXPECT_EQ(form->Edit3->geometry(), QRect(52, 72, 21, 24));
+    EXPECT_EQ(form->SpinEdit1->geometry(), QRect(128, 72, 69, 22));
+    EXPECT_EQ(form->SpinEdit2->geometry(), QRect(300, 72, 69, 22));
+    EXPECT_EQ(form->Som->geometry(), QRect(476, 72, 41, 25));
+    EXPECT_EQ(form->Button1->geometry(), QRect(396, 72, 49, 25));
+    EXPECT_EQ(form->Som->text(), "&Som");
+    EXPECT_EQ(form->Button1->text(), "&Treino");
+    EXPECT_EQ(form->Label4->text(), QString::fromUtf8("Frequência (Hz):"));
+    EXPECT_TRUE(form->Edit3->isReadOnly());
+    EXPECT_EQ(form->SpinEdit1->Value(), 100);
+    EXPECT_EQ(form->SpinEdit2->Value(), 800);
+    // Labels must not run into the control on their right.
+    EXPECT_LE(form->Label4->geometry().right(), 299);
+    EXPECT_LE(form->Label5->geometry().right(), 51);
+    EXPECT_LE(form->Label3->geometry().right(), 127);
+    // Tab order: etexto, emorse, Som, SpinEdit1, Edit3, Button1, SpinEdit2.
+    QWidget* expected[] = {form->emorse, form->Som, form->SpinEdit1, form->Edit3, form->Button1,
+                           form->SpinEdit2};
+    QWidget* w = form->etexto;
+    for (QWidget* next : expected) {
+        w = w->nextInFocusChain();
+        while (w->focusPolicy() == Qt::NoFocus) w = w->nextInFocusChain();
+        EXPECT_EQ(w, next);
+    }
+}
+
+TEST_F(MainWindowFixture, ToneGen1CarriesItsStoredSettingsAndFollowsTheFrequencyField) {
+    EXPECT_EQ(form->ToneGen1->Frequency(), 800);
+    EXPECT_EQ(form->ToneGen1->Duration(), 1000);
+    EXPECT_TRUE(form->ToneGen1->Loop());
+    EXPECT_EQ(form->ToneGen1->SlotFrequency(tgAMLevel8), 4.0f);
+    form->SpinEdit2->setText("5");
+    EXPECT_EQ(form->ToneGen1->Frequency(), 20);
+    form->SpinEdit2->setText("");
+    EXPECT_EQ(form->ToneGen1->Frequency(), 20);
+    form->SpinEdit2->setText("1200");
+    EXPECT_EQ(form->ToneGen1->Frequency(), 1200);
+}
+
+TEST_F(MainWindowFixture, KeyReleaseInEitherFieldTranslatesIntoTheOther) {
+    form->etexto->setFocus();
+    QTest::keyClicks(form->etexto, "sos");
+    EXPECT_EQ(form->emorse->text(), "... ___ ...");
+    EXPECT_EQ(form->etexto->text(), "sos") << "the typed field keeps lower case";
+    EXPECT_EQ(form->emorse->cursorPosition(), form->emorse->text().size());
+    EXPECT_FALSE(form->emorse->hasSelectedText());
+
+    form->emorse->selectAll();
+    QTest::keyClick(form->etexto, Qt::Key_Shift); // changes nothing, still translates
+    EXPECT_FALSE(form->emorse->hasSelectedText());
+
+    form->emorse->setFocus();
+    form->emorse->setText("._  _...");
+    EXPECT_EQ(form->etexto->text(), "sos") << "text set by the program runs no handler";
+    QTest::keyClick(form->emorse, Qt::Key_End);
+    EXPECT_EQ(form->etexto->text(), "A B");
+    EXPECT_EQ(form->etexto->cursorPosition(), 3);
+}
+
+TEST_F(MainWindowFixture, CharactersOutsideLatin1NeverBecomeTableCharacters) {
+    form->etexto->setFocus();
+    form->etexto->setText(QString::fromUtf8("a€ł😀b"));
+    QTest::keyClick(form->etexto, Qt::Key_End);
+    EXPECT_EQ(form->emorse->text(), "._ _...");
+    EXPECT_EQ(platform::ToEngineText(QString::fromUtf8("€")), std::string(1, platform::UnmappableByte));
+}
+
+TEST_F(MainWindowFixture, EnterPressesSomExceptOnButton1) {
+    QSignalSpy som(form->Som, &QPushButton::clicked);
+    for (QWidget* w : {static_cast<QWidget*>(form->etexto), static_cast<QWidget*>(form->emorse),
+                       static_cast<QWidget*>(form->SpinEdit1), static_cast<QWidget*>(form->SpinEdit2)}) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+    }
+    EXPECT_EQ(som.count(), 4);
+    QTest::keyClick(form->etexto, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(som.count(), 4) << "Shift+Enter is not the default button";
+
+    // Button1 opens the modal training window; here it only has to be reached.
+    Form2 = nullptr;
+    QSignalSpy training(form->Button1, &QPushButton::clicked);
+    form->Button1->setFocus();
+    QTest::keyClick(form->Button1, Qt::Key_Return);
+    EXPECT_EQ(training.count(), 1);
+    EXPECT_EQ(som.count(), 4);
+    QTest::keyClick(form->Button1, Qt::Key_S);
+    EXPECT_EQ(som.count(), 5) << "the access letter alone on a button";
+}
+
+TEST_F(MainWindowFixture, SomPlaysTheMorseFieldOnTheClock) {
+    form->emorse->setText("._");
+    form->Som->click();
+    EXPECT_EQ(clock.Now(), 600u);
+    EXPECT_EQ(sound.Plays().size(), 2u);
+    EXPECT_FALSE(MorsePlaying);
+}
+
+TEST_F(MainWindowFixture, KeyFieldKeysElementsAndTheTextFollows) {
+    form->Edit3->setFocus();
+    QTest::keyPress(form->Edit3, Qt::Key_A);
+    clock.Advance(100);
+    QTest::keyRelease(form->Edit3, Qt::Key_A);
+    QApplication::processEvents(); // the release waits one turn for an auto-repeat twin
+    QTest::keyPress(form->Edit3, Qt::Key_A);
+    clock.Advance(300);
+    QTest::keyRelease(form->Edit3, Qt::Key_A);
+    QApplication::processEvents();
+    EXPECT_EQ(form->emorse->text(), "._");
+    EXPECT_EQ(form->etexto->text(), "A");
+    EXPECT_EQ(form->Edit3->text(), "") << "the key field never shows what is typed";
+    QTest::keyClick(form->Edit3, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(form->emorse->text(), "._  ");
+}
+
+TEST_F(MainWindowFixture, AutoRepeatPairsKeyOneElement) {
+    form->Edit3->setFocus();
+    QTest::keyPress(form->Edit3, Qt::Key_A);
+    for (int i = 0; i < 20; ++i) {
+        clock.Advance(40);
+        // What X11 sends for a held key, unmarked: a release and a press with one timestamp.
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+        release.setTimestamp(1000 + i);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+        press.setTimestamp(1000 + i);
+        QApplication::sendEvent(form->Edit3, &release);
+        QApplication::sendEvent(form->Edit3, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+    release.setTimestamp(5000);
+    QApplication::sendEvent(form->Edit3, &release);
+    QApplication::processEvents();
+    EXPECT_EQ(form->emorse->text(), "_");
+    EXPECT_EQ(sound.Plays().size(), 1u) << "one unbroken tone";
+}
+
+} // namespace

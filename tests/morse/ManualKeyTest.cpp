@@ -1,0 +1,140 @@
+#include "morse/ManualKey.h"
+
+#include "morse/Morse.h"
+#include "support/RecordingSound.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Fields final : IKeyFields {
+    std::string morse, text;
+    int caretMoves = 0;
+    std::string MorseText() override { return morse; }
+    void SetMorseText(const std::string& t) override { morse = t; }
+    void SetPlainText(const std::string& t) override { text = t; }
+    void MoveCaretsToEnd() override { ++caretMoves; }
+};
+
+constexpr std::uint16_t KeyA = 'A';
+
+struct KeyFixture : ::testing::Test {
+    platform::VirtualClock clock;
+    RecordingSound sound{&clock};
+    TToneGen tone;
+    Fields fields;
+    KeyOutput out{tone, clock};
+
+    KeyFixture() {
+        tone.SetLoop(true);
+        ResetManualKey();
+        clock.SetTicks(100000); // the system has run a while
+    }
+    // Pause, then a press of the given length on a keying key.
+    void Key(std::uint32_t pause, std::uint32_t press, std::uint16_t key = KeyA) {
+        clock.Advance(pause);
+        Edit3KeyDown(key, out);
+        clock.Advance(press);
+        Edit3KeyUp(key, out, fields);
+    }
+    void Edit(std::uint16_t key) {
+        Edit3KeyDown(key, out);
+        Edit3KeyUp(key, out, fields);
+    }
+};
+
+TEST_F(KeyFixture, PressLengthsGiveNothingDotOrDash) {
+    const std::pair<std::uint32_t, std::string> rows[] = {
+        {0, ""}, {19, ""}, {20, "."}, {249, "."}, {250, "_"}, {5000, "_"}};
+    for (const auto& [press, element] : rows) {
+        ResetManualKey();
+        fields = {};
+        Key(1000, press);
+        EXPECT_EQ(fields.morse, element) << press << " ms";
+    }
+}
+
+TEST_F(KeyFixture, PausesOf250msOrMoreSeparateLetters) {
+    Key(0, 50);
+    Key(249, 50);
+    EXPECT_EQ(fields.morse, "..");
+    Key(250, 50);
+    EXPECT_EQ(fields.morse, ".. .");
+    EXPECT_EQ(fields.text, "IE");
+}
+
+TEST_F(KeyFixture, FirstElementGetsASeparatorOnlyWhenTheFieldHoldsText) {
+    Key(0, 50);
+    EXPECT_EQ(fields.morse, ".") << "empty field: no separator";
+    ResetManualKey();
+    fields.morse = "...";
+    Key(0, 50); // KeyUpTick is still 0: the pause is the whole uptime
+    EXPECT_EQ(fields.morse, "... .");
+}
+
+TEST_F(KeyFixture, EditingKeysEditAndSuppressTheNextSeparator) {
+    Key(0, 50);
+    Key(100, 300);
+    Edit(VK_SPACE);
+    Key(5000, 50);
+    EXPECT_EQ(fields.morse, "._  .");
+    EXPECT_EQ(fields.text, "A E");
+
+    Edit(VK_BACK);
+    EXPECT_EQ(fields.morse, "._  ");
+    Key(5000, 50);
+    EXPECT_EQ(fields.morse, "._  .");
+    Edit(VK_DELETE);
+    EXPECT_EQ(fields.morse, "");
+    EXPECT_EQ(fields.text, "");
+    Edit(VK_BACK);
+    EXPECT_EQ(fields.morse, "") << "Backspace on an empty field";
+    Edit(VK_SPACE);
+    Edit(VK_SPACE);
+    EXPECT_EQ(fields.morse, "    ");
+    // Editing keys never sound the tone.
+    for (const SoundCall& c : sound.Plays()) EXPECT_NE(c.image, nullptr);
+}
+
+TEST_F(KeyFixture, ATapAfterAPauseLeavesTheSeparatorAlone) {
+    Key(0, 50);
+    Key(100, 300);
+    Key(300, 5);  // a tap after a long pause: the separator, no element
+    EXPECT_EQ(fields.morse, "._ ");
+    Key(300, 50); // another long pause: a second separator, then the dot
+    EXPECT_EQ(fields.morse, "._  .");
+    EXPECT_EQ(fields.text, "A E");
+}
+
+TEST_F(KeyFixture, HeldKeyTakesThePressTickOnceAndReleaseStopsTheTone) {
+    Edit3KeyDown(KeyA, out);
+    const std::uint32_t down = KeyDownTick;
+    for (int i = 0; i < 10; ++i) { // the keyboard's repeats
+        clock.Advance(30);
+        Edit3KeyDown(KeyA, out);
+    }
+    EXPECT_EQ(KeyDownTick, down);
+    EXPECT_EQ(sound.Plays().size(), 1u);
+    Edit3KeyUp(KeyA, out, fields);
+    EXPECT_EQ(fields.morse, "_");
+    EXPECT_EQ(sound.calls.back().image, nullptr) << "the release stops the tone";
+    EXPECT_FALSE(KeyIsDown);
+}
+
+TEST_F(KeyFixture, UnhandledPressIsMeasuredAgainstTheStoredTick) {
+    Key(0, 50);
+    clock.Advance(1000);
+    Edit3KeyUp('B', out, fields); // its press reached another control
+    EXPECT_EQ(fields.morse, "._") << "the stored press lies 1000 ms back: a dash";
+}
+
+TEST_F(KeyFixture, TickDifferencesSurviveTheWrap) {
+    clock.SetTicks(0xFFFFFFFFu - 100);
+    Key(0, 50);
+    Key(100, 300); // pressed and released across the wrap
+    EXPECT_EQ(fields.morse, "._");
+    Key(260, 30);
+    EXPECT_EQ(fields.morse, "._ .");
+}
+
+} // namespace

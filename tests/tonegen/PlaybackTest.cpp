@@ -1,0 +1,162 @@
+#include "TestImage.h"
+#include "support/RecordingSound.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+
+struct PlaybackFixture : ::testing::Test {
+    RecordingSound sound;
+};
+
+// Whether a call rendered: a render stops the sound before it replaces the image, and a
+// play stops once more before it hands the image over.
+template <typename Call> bool Rendered(RecordingSound& sound, Call call) {
+    sound.calls.clear();
+    call();
+    std::size_t stops = 0;
+    for (const SoundCall& c : sound.calls) stops += c.image == nullptr;
+    return stops == 2;
+}
+
+TEST_F(PlaybackFixture, PlayRendersOnlyWhenTheImageIsOutOfDate) {
+    TToneGen t;
+    EXPECT_TRUE(Rendered(sound, [&] { t.Play(); }));
+    EXPECT_FALSE(Rendered(sound, [&] { t.Play(); }));
+    t.SetRelease(5);
+    EXPECT_FALSE(Rendered(sound, [&] { t.Play(); })) << "envelope settings leave the plain tone";
+    EXPECT_TRUE(Rendered(sound, [&] { t.PlayADSR(); }));
+    EXPECT_FALSE(Rendered(sound, [&] { t.PlayADSR(); }));
+    EXPECT_TRUE(Rendered(sound, [&] { t.Play(); })) << "the image held the enveloped tone";
+    t.SetFrequency(500);
+    EXPECT_TRUE(Rendered(sound, [&] { t.Play(); }));
+}
+
+TEST_F(PlaybackFixture, FlagsFollowLoopAndAsync) {
+    struct Row {
+        bool loop, async;
+        std::uint32_t flags;
+        bool idleAfter;
+    };
+    const Row rows[] = {{true, false, 13, false}, {true, true, 13, false},
+                        {false, true, 5, false}, {false, false, 4, true}};
+    for (const Row& r : rows) {
+        TToneGen t;
+        t.SetLoop(r.loop);
+        t.SetAsync(r.async);
+        sound.calls.clear();
+        t.Play();
+        ASSERT_EQ(sound.Plays().size(), 1u);
+        EXPECT_EQ(sound.Plays()[0].flags, r.flags);
+        EXPECT_EQ(sound.Plays()[0].image, t.GetDataBuffer());
+        EXPECT_EQ(sound.calls[sound.calls.size() - 2].image, nullptr) << "stopped before playing";
+        EXPECT_EQ(t.Idle(), r.idleAfter);
+        t.Stop();
+        EXPECT_TRUE(t.Idle());
+    }
+}
+
+TEST_F(PlaybackFixture, VolumeWords) {
+    TToneGen t;
+    struct Row {
+        int left, right;
+        std::uint32_t word;
+    };
+    const Row rows[] = {{100, 100, 0xFFFFFFFF}, {100, 50, 0x7FFFFFFF}, {0, 100, 0xFFFF0000},
+                        {25, 75, 0xBFFF3FFF}};
+    for (const Row& r : rows) {
+        t.SetLeftVolume(r.left);
+        t.SetRightVolume(r.right);
+        sound.volumeWrites.clear();
+        t.PresetVolume();
+        ASSERT_EQ(sound.volumeWrites.size(), 1u);
+        EXPECT_EQ(sound.volumeWrites[0], r.word);
+    }
+}
+
+TEST_F(PlaybackFixture, VolumeWritesWaitWhileALoopedPlayRuns) {
+    TToneGen t;
+    t.SetLoop(true);
+    t.Play();
+    sound.volumeWrites.clear();
+    t.SetLeftVolume(0);
+    EXPECT_TRUE(sound.volumeWrites.empty());
+    t.PresetVolume();
+    ASSERT_EQ(sound.volumeWrites.size(), 1u);
+    EXPECT_EQ(sound.volumeWrites[0], 0xFFFF0000u);
+    t.Stop();
+    t.SetRightVolume(0);
+    ASSERT_EQ(sound.volumeWrites.size(), 2u);
+    EXPECT_EQ(sound.volumeWrites[1], 0u);
+}
+
+TEST_F(PlaybackFixture, DeviceVolumeIsSavedByTheFirstAndRestoredByTheLastInstance) {
+    sound.deviceVolume = 0x11112222;
+    auto first = std::make_unique<TToneGen>();
+    EXPECT_EQ(TToneGen::SavedWaveVolume(), 0x11112222u);
+    EXPECT_EQ(sound.deviceVolume, 0xFFFFFFFFu) << "full volume while running";
+    auto second = std::make_unique<TToneGen>();
+    sound.volumeWrites.clear();
+    first.reset();
+    EXPECT_TRUE(sound.volumeWrites.empty());
+    second.reset();
+    ASSERT_EQ(sound.volumeWrites.size(), 1u);
+    EXPECT_EQ(sound.volumeWrites[0], 0x11112222u);
+}
+
+TEST_F(PlaybackFixture, MonoDeviceLevelIsSavedOnBothChannels) {
+    sound.support = 0;
+    sound.deviceVolume = 0x8000;
+    TToneGen t;
+    EXPECT_EQ(TToneGen::SavedWaveVolume(), 0x80008000u);
+}
+
+TEST_F(PlaybackFixture, DesignedInstancesLeaveTheDeviceAlone) {
+    platform::TComponent designer(nullptr);
+    designer.SetDesigning(true);
+    sound.volumeWrites.clear();
+    auto* t = new TToneGen(&designer);
+    EXPECT_EQ(TToneGen::ToneGenInstances(), 1);
+    delete t;
+    EXPECT_TRUE(sound.volumeWrites.empty());
+}
+
+TEST_F(PlaybackFixture, PrepareRendersWithoutPlaying) {
+    TToneGen t;
+    sound.calls.clear();
+    EXPECT_TRUE(t.PrepareADSR());
+    EXPECT_TRUE(sound.Plays().empty());
+    EXPECT_FALSE(t.ADSRStale());
+    EXPECT_TRUE(t.Idle());
+    EXPECT_TRUE(t.Prepare());
+    EXPECT_FALSE(t.PlainStale());
+}
+
+TEST_F(PlaybackFixture, ExportWritesTheWholeImageOrFails) {
+    const auto dir = std::filesystem::temp_directory_path() / ("quivel-export-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    TToneGen t;
+    const auto file = dir / "tone.wav";
+    EXPECT_FALSE(t.ExportFile(file.string())) << "no image yet";
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(t.GetDataBuffer(), nullptr);
+
+    t.Play();
+    { std::ofstream(file) << std::string(500000, 'x'); } // an older, larger file is replaced
+    ASSERT_TRUE(t.ExportFile(file.string()));
+    EXPECT_EQ(std::filesystem::file_size(file), static_cast<std::uintmax_t>(t.DataSize()));
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(std::memcmp(bytes.data(), t.GetDataBuffer(), bytes.size()), 0);
+
+    EXPECT_FALSE(t.ExportFile((dir / "missing" / "tone.wav").string()));
+    EXPECT_FALSE(t.ExportFile(dir.string())) << "a directory";
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#include "training/Training.h"
+
+#include "platform/Clock.h"
+#include "tonegen/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+
+namespace {
+
+struct TrainingFixture : ::testing::Test {
+    platform::VirtualClock clock;
+    TrainingFixture() { platform::InstallClock(&clock); }
+    ~TrainingFixture() override {
+        platform::InstallClock(nullptr);
+        TrainingOrder.clear();
+        TrainingIndex = 0;
+    }
+};
+
+TEST(RandomBelow, StepsTheSeedAndScalesIntoRange) {
+    RandomSeed = 0;
+    EXPECT_EQ(RandomBelow(1), 0u);
+    EXPECT_EQ(RandomSeed, 1u) << "advances even for a bound of 1";
+    EXPECT_EQ(RandomBelow(65535), 2056u); // seed 134775814: 134775814 * 65535 >> 32
+    EXPECT_EQ(RandomSeed, 134775814u);
+    RandomSeed = 0xFFFFFFFF;
+    RandomBelow(10);
+    EXPECT_EQ(RandomSeed, static_cast<std::uint32_t>(0xFFFFFFFFull * 134775813ull + 1));
+}
+
+TEST_F(TrainingFixture, ReseedUsesTheCounterOrElseTheTicks) {
+    clock.SetPerformanceCounter(0x1234567890ull);
+    ReseedRandom();
+    EXPECT_EQ(RandomSeed, 0x34567890u);
+    clock.SetPerformanceCounter(std::nullopt);
+    clock.SetTicks(777);
+    ReseedRandom();
+    EXPECT_EQ(RandomSeed, 777u);
+}
+
+TEST_F(TrainingFixture, ShuffleFollowsTheDrawWithoutReplacementStepByStep) {
+    clock.SetPerformanceCounter(5);
+    std::vector<std::uint8_t> order = {10, 11, 12, 13, 14};
+    ShuffleOrder(order);
+    // The same draw by hand: seed 5, then j = RandomBelow(m) for m = 5..1 on the remaining.
+    RandomSeed = 5;
+    std::vector<std::uint8_t> remaining = {10, 11, 12, 13, 14}, expected;
+    for (std::uint32_t m = 5; m >= 1; --m) {
+        std::uint32_t j = RandomBelow(m);
+        expected.push_back(remaining[j]);
+        remaining.erase(remaining.begin() + j);
+    }
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(TrainingFixture, ShuffleOfOneOrNoneNeitherChangesNorReseeds) {
+    clock.SetPerformanceCounter(99);
+    RandomSeed = 1234;
+    std::vector<std::uint8_t> one = {7}, none;
+    ShuffleOrder(one);
+    ShuffleOrder(none);
+    EXPECT_EQ(one, std::vector<std::uint8_t>{7});
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(RandomSeed, 1234u);
+}
+
+TEST_F(TrainingFixture, EachSetIsAPermutationOfItsLeadingEntries) {
+    for (auto [item, n] : {std::pair{0, 26}, {1, 36}, {2, 48}}) {
+        clock.SetPerformanceCounter(static_cast<std::uint64_t>(item) * 7919 + 3);
+        StartTrainingOrder(item);
+        ASSERT_EQ(TrainingOrder.size(), static_cast<std::size_t>(n));
+        std::vector<std::uint8_t> sorted = TrainingOrder;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<std::uint8_t> expected(n);
+        std::iota(expected.begin(), expected.end(), 0);
+        EXPECT_EQ(sorted, expected);
+        EXPECT_EQ(TrainingIndex, 0);
+    }
+}
+
+TEST_F(TrainingFixture, TwentySixRightAnswersAskEveryLetterOnceThenANewOrderBegins) {
+    clock.SetPerformanceCounter(42);
+    StartTrainingOrder(0);
+    std::set<char> asked;
+    for (int i = 0; i < 26; ++i) {
+        const char letter = AskedCharacter().Letter;
+        asked.insert(letter);
+        EXPECT_EQ(JudgeAnswer(static_cast<char>(letter - 'A' + 'a')), Verdict::Right) << "lower case counts";
+    }
+    EXPECT_EQ(asked.size(), 26u);
+    EXPECT_EQ(TrainingIndex, 0);
+    EXPECT_EQ(TrainingOrder.size(), 26u);
+}
+
+TEST_F(TrainingFixture, WrongAnswersKeepThePosition) {
+    StartTrainingOrder(2);
+    TrainingIndex = 5;
+    const char asked = AskedCharacter().Letter;
+    for (char typed : {'\r', static_cast<char>(0xE1), '!', '\x1A'}) {
+        if (typed != asked) {
+            EXPECT_EQ(JudgeAnswer(typed), Verdict::Wrong);
+        }
+    }
+    EXPECT_EQ(TrainingIndex, 5);
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+#include "training/TrainingWindow.h"
+
+#include "support/RecordingSound.h"
+#include "training/Training.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TrainingWindowFixture : ::testing::Test {
+    platform::VirtualClock clock;
+    RecordingSound sound{&clock};
+    TToneGen tone;
+    std::int32_t elementLength = 10;
+    std::unique_ptr<TForm2> form;
+
+    TrainingWindowFixture() {
+        platform::InstallClock(&clock);
+        tone.SetLoop(true);
+        form = std::make_unique<TForm2>(
+            TrainingSound{MorseOutput{tone, clock}, [this] { return elementLength; }});
+        form->show();
+        QApplication::setActiveWindow(form.get());
+    }
+    ~TrainingWindowFixture() override { platform::InstallClock(nullptr); }
+
+    // The tone starts of the code the timer plays now.
+    std::size_t PlayTimer() {
+        EXPECT_TRUE(form->Timer1->isActive());
+        sound.calls.clear();
+        form->Timer1Timer();
+        return sound.Plays().size();
+    }
+    void Type(char c) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), c);
+    }
+    QColor VerdictColour() const { return form->Label1->palette().color(QPalette::WindowText); }
+};
+
+TEST_F(TrainingWindowFixture, LayoutAndOpening) {
+    EXPECT_EQ(form->windowTitle(), "Treinar");
+    EXPECT_EQ(form->size(), QSize(325, 101));
+    EXPECT_EQ(form->RadioGroup1->geometry(), QRect(140, 4, 177, 89));
+    EXPECT_EQ(form->Bnsei->text(), QString::fromUtf8("Não sei"));
+    EXPECT_EQ(form->ItemIndex(), 0);
+    EXPECT_EQ(TrainingOrder.size(), 26u) << "showing starts a new order";
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_EQ(form->Timer1->interval(), 500);
+    const std::size_t tones = PlayTimer();
+    EXPECT_EQ(tones, AskedCharacter().Code.size());
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_LT(AskedCharacter().Letter - 'A', 26);
+}
+
+TEST_F(TrainingWindowFixture, VerdictsAndTheirColours) {
+    const char asked = AskedCharacter().Letter;
+    form->Timer1->stop();
+    const char wrong = asked == 'Q' ? 'W' : 'Q';
+    form->FormKeyPress(wrong);
+    EXPECT_EQ(form->Label1->text(), "Errado");
+    EXPECT_EQ(VerdictColour(), QColor(255, 0, 0));
+    EXPECT_EQ(AskedCharacter().Letter, asked) << "the same character is asked again";
+    EXPECT_TRUE(form->Timer1->isActive());
+
+    form->FormKeyPress(static_cast<char>(asked - 'A' + 'a'));
+    EXPECT_EQ(form->Label1->text(), "Certo");
+    EXPECT_EQ(VerdictColour(), QColor(0, 128, 0));
+    EXPECT_EQ(TrainingIndex, 1);
+
+    const char next = AskedCharacter().Letter;
+    form->BnseiClick();
+    EXPECT_EQ(form->Label1->text(), QString(QChar(next)));
+    EXPECT_EQ(VerdictColour(), QColor(0, 0, 255));
+    EXPECT_EQ(TrainingIndex, 2);
+}
+
+TEST_F(TrainingWindowFixture, SpaceGivesNoVerdictButPressesTheFocusedButton) {
+    form->Bnsei->setFocus();
+    form->Timer1->stop();
+    QTest::keyClick(form->Bnsei, Qt::Key_Space);
+    EXPECT_EQ(TrainingIndex, 1) << "Space pressed Não sei";
+    EXPECT_NE(form->Label1->text(), "Errado");
+}
+
+TEST_F(TrainingWindowFixture, EnterOnTheButtonPressesItAndOnARadioButtonIsAnAnswer) {
+    form->Bnsei->setFocus();
+    QTest::keyClick(form->Bnsei, Qt::Key_Return);
+    EXPECT_EQ(TrainingIndex, 1);
+    form->RadioItem(0)->setFocus();
+    QTest::keyClick(form->RadioItem(0), Qt::Key_Return);
+    EXPECT_EQ(form->Label1->text(), "Errado");
+    EXPECT_EQ(TrainingIndex, 1);
+}
+
+TEST_F(TrainingWindowFixture, ArmingAnArmedTimerChangesNothing) {
+    form->Timer1->stop();
+    form->FormKeyPress('#');
+    const int remaining = form->Timer1->remainingTime();
+    QTest::qWait(120);
+    form->FormKeyPress('#');
+    EXPECT_LT(form->Timer1->remainingTime(), remaining - 50) << "not restarted";
+}
+
+TEST_F(TrainingWindowFixture, SelectingAnotherSetStartsItsOrderAndKeepsTheVerdict) {
+    form->FormKeyPress('#');
+    form->RadioItem(2)->click();
+    EXPECT_EQ(TrainingOrder.size(), 48u);
+    EXPECT_EQ(TrainingIndex, 0);
+    EXPECT_EQ(form->Label1->text(), "Errado");
+}
+
+TEST_F(TrainingWindowFixture, EscClosesWithoutVerdictAndTheTimerStaysArmed) {
+    form->Timer1->stop();
+    form->FormKeyPress('#');
+    QTest::keyClick(form->Bnsei, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_EQ(form->Label1->text(), "Errado");
+}
+
+TEST_F(TrainingWindowFixture, PlaysAtTheElementLengthReadForEverySymbol) {
+    form->Timer1->stop();
+    TrainingIndex = 0;
+    elementLength = -5; // treated as 0: must not block
+    form->Timer1->start();
+    const std::uint64_t before = clock.Now();
+    PlayTimer();
+    EXPECT_EQ(clock.Now(), before);
+}
+
+} // namespace

@@ -1,0 +1,18 @@
+#include "tonegen/Random.h"
+
+#include "platform/Clock.h"
+
+std::uint32_t RandomSeed = 0;
+
+std::uint32_t RandomBelow(std::uint32_t n) {
+    RandomSeed = RandomSeed * 134775813u + 1u;
+    return static_cast<std::uint32_t>((static_cast<std::uint64_t>(RandomSeed) * n) >> 32);
+}
+
+void ReseedRandom() {
+    platform::IClock& clock = platform::SystemClock();
+    if (auto counter = clock.PerformanceCounter())
+        RandomSeed = static_cast<std::uint32_t>(*counter);
+    else
+        RandomSeed = clock.TickCount();
+}

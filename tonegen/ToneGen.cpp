@@ -1,0 +1,310 @@
+// TToneGen: properties, range checks, change flags, partial slots, construction,
+// destruction and persistence.
+#include "tonegen/ToneGen.h"
+
+#include "platform/MessageBox.h"
+#include "platform/SoundService.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+std::int32_t instances = 0;
+std::uint32_t savedWaveVolume = 0;
+
+// A slot number that a caller forced outside the enumeration addresses the nearest slot.
+int SlotIndex(TTGAMLevel slot) { return std::min<int>(slot, ToneGenSlotCount - 1); }
+
+const char* const waveNames[] = {"tgSine", "tgSquare", "tgTriangle", "tgSawtooth", "tgNoise"};
+const char* const resolutionNames[] = {"tg16Bit", "tg8Bit"};
+const char* const qualityNames[] = {"tgHiQ", "tgLoQ"};
+const char* const levelNames[] = {"tgAMLevel1", "tgAMLevel2", "tgAMLevel3", "tgAMLevel4",
+                                  "tgAMLevel5", "tgAMLevel6", "tgAMLevel7", "tgAMLevel8"};
+
+template <std::size_t N> std::string EnumName(const char* const (&names)[N], unsigned value) {
+    return value < N ? names[value] : std::to_string(value);
+}
+
+template <std::size_t N>
+std::uint8_t ParseEnum(const char* const (&names)[N], const std::string& text) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (text == names[i]) return static_cast<std::uint8_t>(i);
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value > 255)
+        throw platform::EReadError("Invalid property value: " + text);
+    return static_cast<std::uint8_t>(value);
+}
+
+int ParseInt(const std::string& text) {
+    long long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        throw platform::EReadError("Invalid integer value: " + text);
+    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
+}
+
+bool ParseBool(const std::string& text) {
+    if (text == "True") return true;
+    if (text == "False") return false;
+    throw platform::EReadError("Invalid boolean value: " + text);
+}
+
+std::string BoolText(bool value) { return value ? "True" : "False"; }
+
+std::string FloatText(float value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
+    return buffer;
+}
+
+float ParseFloat(const std::string& text) {
+    if (text.empty()) throw platform::EReadError("Invalid real value");
+    char* end = nullptr;
+    float value = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) throw platform::EReadError("Invalid real value: " + text);
+    return value;
+}
+
+template <typename T> void WriteLE(platform::TMemoryStream& stream, T value) {
+    std::uint8_t bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T)); // the platform is little-endian
+    stream.WriteBuffer(bytes, sizeof(T));
+}
+template <typename T> T ReadLE(platform::TMemoryStream& stream) {
+    T value;
+    stream.ReadBuffer(&value, sizeof(T));
+    return value;
+}
+} // namespace
+
+std::int32_t TToneGen::ToneGenInstances() { return instances; }
+std::uint32_t TToneGen::SavedWaveVolume() { return savedWaveVolume; }
+
+TToneGen::TToneGen(platform::TComponent* owner) : platform::TComponent(owner) {
+    ResetAM();
+    FAMFrequency = FAMFrequencies[FAMLevel];
+    FAMWaveform = FAMWaveforms[FAMLevel];
+    FAMAmplitude = FAMAmplitudes[FAMLevel];
+    FAMOctaves.fill(FOctave);
+    FDeviceID = 0;
+    if (instances == 0 && !Designing()) {
+        savedWaveVolume = GetDeviceVolume();
+        ApplyVolume();
+    }
+    ++instances;
+}
+
+TToneGen::~TToneGen() {
+    Stop();
+    ReleaseImage();
+    --instances;
+    if (instances == 0 && !Designing())
+        platform::WaveOutVolume().SetVolume(FDeviceID, savedWaveVolume);
+}
+
+void TToneGen::ReleaseImage() {
+    FData.reset();
+    FDataSize = 0;
+}
+
+std::int64_t TToneGen::CheckRange(std::int16_t min, std::int16_t max, std::int64_t value) const {
+    if (min <= value && value <= max) return value;
+    if (Designing())
+        platform::MessageBoxA("Value must be between " + std::to_string(min) + " and " +
+                                  std::to_string(max),
+                              "Error", platform::MB_ICONERROR);
+    return value > max ? max : min;
+}
+
+namespace {
+std::int16_t Narrow(std::int64_t clamped) { return static_cast<std::int16_t>(clamped); }
+} // namespace
+
+void TToneGen::SetFrequency(int value) {
+    FFrequency = Narrow(CheckRange(20, 20000, value));
+    FDirty = true;
+}
+void TToneGen::SetDuration(int value) {
+    FDuration = Narrow(CheckRange(10, 32767, value));
+    FDirty = true;
+}
+void TToneGen::SetWaveform(TTGWave value) {
+    FWaveform = value;
+    FDirty = true;
+}
+void TToneGen::SetAttack(int value) {
+    FAttack = Narrow(CheckPercent(value));
+    FADSRStale = true;
+}
+void TToneGen::SetHold(int value) {
+    FHold = Narrow(CheckPercent(value));
+    FADSRStale = true;
+}
+void TToneGen::SetDecay(int value) {
+    FDecay = Narrow(CheckPercent(value));
+    FADSRStale = true;
+}
+void TToneGen::SetSustain(int value) {
+    FSustain = Narrow(CheckPercent(value));
+    FADSRStale = true;
+}
+void TToneGen::SetRelease(int value) {
+    FRelease = Narrow(CheckPercent(value));
+    FADSRStale = true;
+}
+void TToneGen::SetResolution(TTGResolution value) {
+    FResolution = value;
+    FDirty = true;
+}
+void TToneGen::SetQuality(TTGQuality value) {
+    FQuality = value;
+    FDirty = true;
+}
+void TToneGen::SetLeftVolume(int value) {
+    FLeftVolume = Narrow(CheckPercent(value));
+    if (Loading() || FIdle) ApplyVolume();
+}
+void TToneGen::SetRightVolume(int value) {
+    FRightVolume = Narrow(CheckPercent(value));
+    if (Loading() || FIdle) ApplyVolume();
+}
+void TToneGen::SetStereo(bool value) {
+    FStereo = value;
+    FDirty = true;
+}
+void TToneGen::SetAMLevel(TTGAMLevel value) {
+    FAMLevel = static_cast<TTGAMLevel>(SlotIndex(value));
+    SetAMAmplitude(FAMAmplitudes[FAMLevel]);
+    SetAMWaveform(FAMWaveforms[FAMLevel]);
+    SetAMFrequency(FAMFrequencies[FAMLevel]);
+    FDirty = true;
+}
+void TToneGen::SetAMAmplitude(int value) {
+    FAMAmplitude = Narrow(CheckPercent(value));
+    FAMAmplitudes[FAMLevel] = FAMAmplitude;
+    FDirty = true;
+}
+void TToneGen::SetAMWaveform(TTGWave value) {
+    FAMWaveform = value;
+    FAMWaveforms[FAMLevel] = value;
+    FDirty = true;
+}
+void TToneGen::SetAMFrequency(float value) {
+    FAMFrequency = value;
+    FAMFrequencies[FAMLevel] = value;
+    FDirty = true;
+}
+void TToneGen::SetAMUseMultiplier(bool value) {
+    FAMUseMultiplier = value;
+    FDirty = true;
+}
+
+void TToneGen::ResetAM() {
+    for (int i = 0; i < ToneGenSlotCount; ++i) {
+        FAMAmplitudes[i] = 0;
+        FAMWaveforms[i] = tgSine;
+        FAMFrequencies[i] = static_cast<float>(i + 1) / 2.0f;
+    }
+    FDirty = true;
+}
+
+void TToneGen::SetAMParameter(TTGAMLevel slot, std::int16_t amplitude, float frequency,
+                              TTGWave waveform) {
+    int i = SlotIndex(slot);
+    FAMAmplitudes[i] = amplitude;
+    FAMFrequencies[i] = frequency;
+    FAMWaveforms[i] = waveform;
+    FDirty = true;
+}
+
+std::vector<platform::TPublishedProperty> TToneGen::PublishedProperties() {
+    using P = platform::TPublishedProperty;
+    auto integer = [](std::int16_t v) { return std::to_string(v); };
+    return {
+        P{"Frequency", [=, this] { return integer(FFrequency); },
+          [this](const std::string& s) { SetFrequency(ParseInt(s)); }, "440"},
+        P{"Duration", [=, this] { return integer(FDuration); },
+          [this](const std::string& s) { SetDuration(ParseInt(s)); }, "100"},
+        P{"Waveform", [this] { return EnumName(waveNames, FWaveform); },
+          [this](const std::string& s) { SetWaveform(TTGWave(ParseEnum(waveNames, s))); },
+          "tgSine"},
+        P{"Attack", [=, this] { return integer(FAttack); },
+          [this](const std::string& s) { SetAttack(ParseInt(s)); }, "10"},
+        P{"Hold", [=, this] { return integer(FHold); },
+          [this](const std::string& s) { SetHold(ParseInt(s)); }, "5"},
+        P{"Decay", [=, this] { return integer(FDecay); },
+          [this](const std::string& s) { SetDecay(ParseInt(s)); }, "20"},
+        P{"Sustain", [=, this] { return integer(FSustain); },
+          [this](const std::string& s) { SetSustain(ParseInt(s)); }, "50"},
+        P{"Release", [=, this] { return integer(FRelease); },
+          [this](const std::string& s) { SetRelease(ParseInt(s)); }, "30"},
+        P{"Async", [this] { return BoolText(FAsync); },
+          [this](const std::string& s) { SetAsync(ParseBool(s)); }, "True"},
+        P{"Loop", [this] { return BoolText(FLoop); },
+          [this](const std::string& s) { SetLoop(ParseBool(s)); }, "False"},
+        P{"Resolution", [this] { return EnumName(resolutionNames, FResolution); },
+          [this](const std::string& s) {
+              SetResolution(TTGResolution(ParseEnum(resolutionNames, s)));
+          },
+          "tg16Bit"},
+        P{"Quality", [this] { return EnumName(qualityNames, FQuality); },
+          [this](const std::string& s) { SetQuality(TTGQuality(ParseEnum(qualityNames, s))); },
+          "tgHiQ"},
+        P{"LeftVolume", [=, this] { return integer(FLeftVolume); },
+          [this](const std::string& s) { SetLeftVolume(ParseInt(s)); }, "100"},
+        P{"RightVolume", [=, this] { return integer(FRightVolume); },
+          [this](const std::string& s) { SetRightVolume(ParseInt(s)); }, "100"},
+        P{"Stereo", [this] { return BoolText(FStereo); },
+          [this](const std::string& s) { SetStereo(ParseBool(s)); }, "False"},
+        P{"AMLevel", [this] { return EnumName(levelNames, FAMLevel); },
+          [this](const std::string& s) { SetAMLevel(TTGAMLevel(ParseEnum(levelNames, s))); },
+          "tgAMLevel1"},
+        P{"AMAmplitude", [=, this] { return integer(FAMAmplitude); },
+          [this](const std::string& s) { SetAMAmplitude(ParseInt(s)); }, std::nullopt},
+        P{"AMWaveform", [this] { return EnumName(waveNames, FAMWaveform); },
+          [this](const std::string& s) { SetAMWaveform(TTGWave(ParseEnum(waveNames, s))); },
+          std::nullopt},
+        P{"AMFrequency", [this] { return FloatText(FAMFrequency); },
+          [this](const std::string& s) { SetAMFrequency(ParseFloat(s)); }, std::nullopt},
+        P{"AMUseMultiplier", [this] { return BoolText(FAMUseMultiplier); },
+          [this](const std::string& s) { SetAMUseMultiplier(ParseBool(s)); }, "True"},
+    };
+}
+
+void TToneGen::DefineProperties(platform::TFiler& filer) {
+    platform::TComponent::DefineProperties(filer);
+    filer.DefineBinaryProperty(
+        "AMArrayData", [this](platform::TMemoryStream& s) { ReadAMArray(s); },
+        [this](platform::TMemoryStream& s) { WriteAMArray(s); }, true);
+}
+
+void TToneGen::WriteAMArray(platform::TMemoryStream& stream) const {
+    WriteLE<std::int32_t>(stream, ToneGenSlotCount - 1);
+    for (int i = 0; i < ToneGenSlotCount; ++i) {
+        WriteLE<std::int32_t>(stream, FAMAmplitudes[i]);
+        WriteLE<std::uint32_t>(stream, FAMWaveforms[i]);
+        WriteLE<float>(stream, FAMFrequencies[i]);
+    }
+}
+
+void TToneGen::ReadAMArray(platform::TMemoryStream& stream) {
+    std::int32_t last = ReadLE<std::int32_t>(stream);
+    if (last < 0) return;
+    // Records past the eighth have no slot; they are left unread, so no count, however
+    // large, makes the reader walk the stream for them.
+    std::int32_t lastStored = std::min<std::int32_t>(last, ToneGenSlotCount - 1);
+    for (std::int32_t i = 0; i <= lastStored; ++i) {
+        auto amplitude = ReadLE<std::int32_t>(stream);
+        auto waveform = ReadLE<std::uint32_t>(stream);
+        auto frequency = ReadLE<float>(stream);
+        FAMAmplitudes[i] = static_cast<std::int16_t>(amplitude & 0xFFFF);
+        FAMWaveforms[i] = static_cast<TTGWave>(waveform & 0xFF);
+        FAMFrequencies[i] = frequency;
+    }
+}

@@ -1,0 +1,158 @@
+#include "training/TrainingWindow.h"
+
+#include "platform/qt/EngineText.h"
+#include "training/Training.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+
+TForm2* Form2 = nullptr;
+
+namespace {
+QFont WindowFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(11);
+    return font;
+}
+} // namespace
+
+TForm2::TForm2(TrainingSound sound, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      sound_(std::move(sound)) {
+    setWindowTitle(QStringLiteral("Treinar"));
+    setFont(WindowFont());
+    setFixedSize(325, 101);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(500);
+
+    RadioGroup1 = new QGroupBox(QStringLiteral("Incluir"), this);
+    RadioGroup1->setGeometry(140, 4, 177, 89);
+    items_ = new QButtonGroup(this);
+    const QString captions[] = {QStringLiteral("Letras"), QStringLiteral("Letras e Números"),
+                                QStringLiteral("Letras, Números e Pontuação")};
+    for (int i = 0; i < 3; ++i) {
+        auto* item = new QRadioButton(captions[i], RadioGroup1);
+        item->setGeometry(8, 18 + i * 22, 165, 20);
+        items_->addButton(item, i);
+        item->installEventFilter(this);
+    }
+    items_->button(0)->setChecked(true);
+
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setGeometry(8, 4, 125, 89);
+    Label1 = new QLabel(GroupBox1);
+    Label1->setGeometry(12, 18, 101, 20);
+    Label1->setAlignment(Qt::AlignCenter);
+    QFont verdictFont;
+    verdictFont.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+                             QStringLiteral("DejaVu Sans Mono")});
+    verdictFont.setPixelSize(21);
+    verdictFont.setBold(true);
+    Label1->setFont(verdictFont);
+    ShowVerdict(QString(), QColor(0, 128, 0));
+    Bnsei = new QPushButton(QStringLiteral("Não sei"), GroupBox1);
+    Bnsei->setGeometry(32, 50, 61, 25);
+    Bnsei->setAutoDefault(false); // Enter on a radio button is an answer, not a press
+    Bnsei->installEventFilter(this);
+
+    QWidget::setTabOrder(Bnsei, items_->button(0));
+    Bnsei->setFocus();
+
+    connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
+    connect(Bnsei, &QPushButton::clicked, this, &TForm2::BnseiClick);
+    connect(items_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked) RadioGroup1Click();
+    });
+}
+
+TForm2::~TForm2() { FormDestroy(); }
+
+int TForm2::ItemIndex() const { return items_->checkedId(); }
+void TForm2::SetItemIndex(int item) { items_->button(item)->setChecked(true); }
+QRadioButton* TForm2::RadioItem(int item) const {
+    return static_cast<QRadioButton*>(items_->button(item));
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    if (!centred_) {
+        centred_ = true;
+        if (QScreen* s = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(s->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TForm2::ShowVerdict(const QString& text, const QColor& colour) {
+    Label1->setText(text);
+    QPalette palette = Label1->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    Label1->setPalette(palette);
+}
+
+void TForm2::ArmTimer1() {
+    // Arming an armed timer changes nothing: its count goes on from the first arming.
+    if (!Timer1->isActive()) Timer1->start();
+}
+
+void TForm2::FormShow() { RadioGroup1Click(); }
+
+void TForm2::RadioGroup1Click() {
+    StartTrainingOrder(ItemIndex());
+    ArmTimer1();
+}
+
+void TForm2::Timer1Timer() {
+    Timer1->stop();
+    const std::string_view code = AskedCharacter().Code;
+    for (char symbol : code) PlayMorseChar(symbol, sound_.ElementLength(), sound_.Output);
+}
+
+void TForm2::FormKeyPress(char Key) {
+    if (Key == 27) close();
+    if (Key == 32 || Key == 27) return;
+    if (JudgeAnswer(Key) == Verdict::Right)
+        ShowVerdict(QStringLiteral("Certo"), QColor(0, 128, 0));
+    else
+        ShowVerdict(QStringLiteral("Errado"), QColor(255, 0, 0));
+    ArmTimer1();
+}
+
+void TForm2::BnseiClick() {
+    ShowVerdict(platform::FromEngineText(std::string(1, AskedCharacter().Letter)), QColor(0, 0, 255));
+    NextTrainingChar();
+    ArmTimer1();
+}
+
+void TForm2::FormDestroy() { TrainingOrder.clear(); }
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && watched == Bnsei) { // a dialog key for the focused button: no character
+        Bnsei->click();
+        return true;
+    }
+    const QString text = key->text();
+    if (text.isEmpty()) return false;
+    const std::string bytes = platform::ToEngineText(text);
+    for (char c : bytes) FormKeyPress(c);
+    return key->key() == Qt::Key_Escape; // the window is gone; nothing is left to do
+}

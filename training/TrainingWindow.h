@@ -1,0 +1,62 @@
+// The training window: plays the code of one character at a time, in random order from the
+// chosen set, and judges the character that the user types.
+#pragma once
+
+#include "morse/Playback.h"
+
+#include <QDialog>
+#include <functional>
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+// How the window sounds: through the main window's tone generator, at the element length
+// that the main window holds when each symbol is played.
+struct TrainingSound {
+    MorseOutput Output;
+    std::function<std::int32_t()> ElementLength;
+};
+
+class TForm2 : public QDialog {
+    Q_OBJECT
+public:
+    TForm2(TrainingSound sound, QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    // Controls, in declaration order.
+    QTimer* Timer1;
+    QGroupBox* RadioGroup1;
+    QGroupBox* GroupBox1;
+    QLabel* Label1;
+    QPushButton* Bnsei;
+
+    // Event handlers.
+    void Timer1Timer();
+    void FormShow();
+    void BnseiClick();
+    void FormKeyPress(char Key);
+    void RadioGroup1Click();
+    void FormDestroy();
+
+    int ItemIndex() const;
+    void SetItemIndex(int item);
+    QRadioButton* RadioItem(int item) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ArmTimer1();
+    void ShowVerdict(const QString& text, const QColor& colour);
+
+    TrainingSound sound_;
+    QButtonGroup* items_;
+    bool centred_ = false;
+};
+
+extern TForm2* Form2;
