@@ -21,6 +21,9 @@ using SteadyTime = std::chrono::steady_clock;
 constexpr std::uint32_t Channels = 2; // always two, so left and right volume act on any image
 constexpr double RampSeconds = 0.004;
 constexpr double TargetLatencySeconds = 0.010;
+// How far ahead of the stream's timeline a tone starts: past whatever the server may already
+// have taken from the queue, so every start has the same latency and gaps keep their length.
+constexpr double StartLeadSeconds = 0.015;
 constexpr auto ReconnectInterval = std::chrono::seconds(1);
 constexpr std::size_t MaxSegments = 4;
 
@@ -117,6 +120,9 @@ struct PulseSoundService::Impl {
     std::unique_ptr<pa_stream, StreamDeleter> stream;
     ImageFormat streamFormat;
     std::int64_t writeIndex = 0; // frames written to the stream so far
+    // The stream's timeline against the clock: frame anchorFrame was due at anchorTime.
+    SteadyTime::time_point anchorTime;
+    std::int64_t anchorFrame = 0;
     std::vector<Segment> segments;
     std::shared_ptr<const Tone> lastTone;
     std::uint32_t volume = 0xFFFFFFFF;
@@ -196,6 +202,7 @@ struct PulseSoundService::Impl {
         if (!stream) return false;
         streamFormat = format;
         writeIndex = 0;
+        anchorFrame = 0;
         pa_stream_set_state_callback(stream.get(), &SignalStream, this);
         pa_stream_set_write_callback(stream.get(), &WriteRequested, this);
         const auto frameBytes = static_cast<std::uint32_t>(pa_frame_size(&spec));
@@ -217,7 +224,10 @@ struct PulseSoundService::Impl {
         }
         for (;;) {
             pa_stream_state_t state = pa_stream_get_state(stream.get());
-            if (state == PA_STREAM_READY) return true;
+            if (state == PA_STREAM_READY) {
+                anchorTime = SteadyTime::now(); // with no prebuffering, playback starts now
+                return true;
+            }
             if (!PA_STREAM_IS_GOOD(state)) {
                 stream.reset();
                 return false;
@@ -331,10 +341,22 @@ struct PulseSoundService::Impl {
         Segment s;
         s.tone = std::move(tone);
         s.loop = loop;
-        s.start = writeIndex + RampFrames() / 2;
         s.startedAt = SteadyTime::now();
+        const std::int64_t half = RampFrames() / 2;
+        const auto lead = static_cast<std::int64_t>(StartLeadSeconds * streamFormat.rate);
+        const double sinceAnchor = std::chrono::duration<double>(s.startedAt - anchorTime).count();
+        s.start = anchorFrame + std::llround(sinceAnchor * streamFormat.rate) + lead;
+        // The clock and the output may drift apart; when the timeline has slipped behind what
+        // the server has read, or far ahead of what is queued, take it anew from the queue.
+        if (s.start - half < ReadIndexEstimate() || s.start > writeIndex + 2 * lead) {
+            anchorTime = s.startedAt;
+            anchorFrame = writeIndex + half - lead;
+            s.start = writeIndex + half;
+        }
         if (!loop) s.stop = s.start + s.tone->FrameCount();
+        const std::int64_t rewriteFrom = s.start - half;
         segments.push_back(std::move(s));
+        if (rewriteFrom < writeIndex) WriteFrames(rewriteFrom, writeIndex);
         PruneSegments();
     }
 };

@@ -44,7 +44,6 @@ TEST(SpinEdit, ArrowsAndKeysStepAndClampOnlyWithDifferentBounds) {
 TEST(SpinEdit, RefusesLettersAndReadsTypedValuesUntilFocusLeaves) {
     QWidget window;
     auto* e = new TSpinEdit(&window);
-    auto* other = new QLineEdit(&window);
     e->SetBounds(20, 20000);
     window.show();
     e->setFocus();
@@ -53,16 +52,11 @@ TEST(SpinEdit, RefusesLettersAndReadsTypedValuesUntilFocusLeaves) {
     QTest::keyClicks(e, "5x");
     EXPECT_EQ(e->text(), "5") << "the letter is refused";
     EXPECT_EQ(e->Value(), 5) << "read as typed";
-    other->setFocus();
-    QApplication::processEvents();
-    if (QApplication::focusWidget() == other) { // the offscreen platform moves focus too
-        EXPECT_EQ(e->text(), "20");
-        EXPECT_EQ(changes.last().at(0).toString(), "20");
-    } else {
-        QFocusEvent out(QEvent::FocusOut);
-        QApplication::sendEvent(e, &out);
-        EXPECT_EQ(e->text(), "20");
-    }
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(e, &out);
+    EXPECT_EQ(e->text(), "20");
+    ASSERT_FALSE(changes.isEmpty());
+    EXPECT_EQ(changes.last().at(0).toString(), "20") << "the correction is a change too";
 }
 
 } // namespace
