@@ -20,10 +20,10 @@ using SteadyTime = std::chrono::steady_clock;
 
 constexpr std::uint32_t Channels = 2; // always two, so left and right volume act on any image
 constexpr double RampSeconds = 0.004;
-constexpr double TargetLatencySeconds = 0.010;
+constexpr double TargetLatencySeconds = 0.020;
 // How far ahead of the stream's timeline a tone starts: past whatever the server may already
 // have taken from the queue, so every start has the same latency and gaps keep their length.
-constexpr double StartLeadSeconds = 0.015;
+constexpr double StartLeadSeconds = 0.025;
 constexpr auto ReconnectInterval = std::chrono::seconds(1);
 constexpr std::size_t MaxSegments = 4;
 
@@ -269,33 +269,43 @@ struct PulseSoundService::Impl {
         }
     }
 
-    // Writes frames from..writeIndex again (from < writeIndex), or the next `bytes` ahead.
+    // Writes the frames from..to: frames before writeIndex again (replacing what is queued),
+    // the rest as new data. The server may hand out a smaller buffer than asked for, so
+    // this goes on until every frame is written.
     void WriteFrames(std::int64_t from, std::int64_t to) {
-        if (!StreamReady() || to <= from) return;
         const std::size_t frameBytes = streamFormat.bits / 8 * Channels;
-        std::size_t bytes = static_cast<std::size_t>(to - from) * frameBytes;
-        void* buffer = nullptr;
-        if (pa_stream_begin_write(stream.get(), &buffer, &bytes) < 0 || !buffer) return;
-        const auto frames = static_cast<std::int64_t>(bytes / frameBytes);
-        auto* out = static_cast<std::uint8_t*>(buffer);
-        for (std::int64_t k = 0; k < frames; ++k) {
-            float lr[2];
-            FrameAt(from + k, lr[0], lr[1]);
-            for (float v : lr) {
-                v = std::clamp(v, -1.0f, 1.0f);
-                if (streamFormat.bits == 16) {
-                    auto s = static_cast<std::int16_t>(std::lrint(v * 32767.0f));
-                    std::memcpy(out, &s, 2);
-                    out += 2;
-                } else {
-                    *out++ = static_cast<std::uint8_t>(std::lrint(v * 127.0f) + 128);
+        while (StreamReady() && from < to) {
+            std::size_t bytes = static_cast<std::size_t>(to - from) * frameBytes;
+            void* buffer = nullptr;
+            if (pa_stream_begin_write(stream.get(), &buffer, &bytes) < 0 || !buffer) return;
+            const auto frames = std::min<std::int64_t>(static_cast<std::int64_t>(bytes / frameBytes), to - from);
+            if (frames <= 0) {
+                pa_stream_cancel_write(stream.get());
+                return;
+            }
+            auto* out = static_cast<std::uint8_t*>(buffer);
+            for (std::int64_t k = 0; k < frames; ++k) {
+                float lr[2];
+                FrameAt(from + k, lr[0], lr[1]);
+                for (float v : lr) {
+                    v = std::clamp(v, -1.0f, 1.0f);
+                    if (streamFormat.bits == 16) {
+                        auto sample = static_cast<std::int16_t>(std::lrint(v * 32767.0f));
+                        std::memcpy(out, &sample, 2);
+                        out += 2;
+                    } else {
+                        *out++ = static_cast<std::uint8_t>(std::lrint(v * 127.0f) + 128);
+                    }
                 }
             }
+            const std::int64_t offset = (from - writeIndex) * static_cast<std::int64_t>(frameBytes);
+            if (pa_stream_write(stream.get(), buffer, static_cast<std::size_t>(frames) * frameBytes,
+                                nullptr, offset, PA_SEEK_RELATIVE) < 0)
+                return;
+            // The server's write index now stands after these frames; keep ours with it.
+            writeIndex = from + frames;
+            from += frames;
         }
-        const std::int64_t offset = (from - writeIndex) * static_cast<std::int64_t>(frameBytes);
-        pa_stream_write(stream.get(), buffer, static_cast<std::size_t>(frames) * frameBytes, nullptr,
-                        offset, PA_SEEK_RELATIVE);
-        writeIndex = std::max(writeIndex, from + frames);
     }
 
     void WriteAhead(std::size_t bytes) {
@@ -327,9 +337,12 @@ struct PulseSoundService::Impl {
         }
         // Frames already queued past the stop are written again; the oldest of them is
         // still ahead of the server's read position by most of the queue.
-        WriteFrames(std::max(earliestChange, ReadIndexEstimate()), writeIndex);
+        const std::int64_t end = writeIndex;
+        WriteFrames(std::max(earliestChange, ReadIndexEstimate()), end);
     }
 
+    // The server's read index at its last report: a lower bound of where it reads now.
+    // Without a report, the write index.
     std::int64_t ReadIndexEstimate() const {
         const pa_timing_info* timing = StreamReady() ? pa_stream_get_timing_info(stream.get()) : nullptr;
         if (!timing || timing->read_index_corrupt) return writeIndex;
@@ -356,7 +369,8 @@ struct PulseSoundService::Impl {
         if (!loop) s.stop = s.start + s.tone->FrameCount();
         const std::int64_t rewriteFrom = s.start - half;
         segments.push_back(std::move(s));
-        if (rewriteFrom < writeIndex) WriteFrames(rewriteFrom, writeIndex);
+        const std::int64_t end = writeIndex;
+        if (rewriteFrom < end) WriteFrames(std::max(rewriteFrom, ReadIndexEstimate()), end);
         PruneSegments();
     }
 };

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         tone.Prepare();
         std::printf("%s\n", sound.Connected() ? "connected" : "silent");
         std::fflush(stdout);
-        clock.Sleep(300); // let the recorder settle on the running stream
+        clock.Sleep(1000); // let the recorder and the sink settle on the running stream
         for (int i = 2; i < argc; ++i) {
             const std::string pair = argv[i];
             const auto colon = pair.find(':');

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs a command with a private X server (Xvfb) and a private PulseAudio daemon whose only
+# sink is a null sink ("quivel_sink", monitor "quivel_sink.monitor"), on private sockets
+# and a free display number; stops both afterwards. Touches no user configuration.
+#   --no-sound  starts no sound server (the command sees an unreachable one)
+#   --no-x      starts no X server
+set -euo pipefail
+sound=1 x=1
+while [[ ${1:-} == --* ]]; do
+  case $1 in
+    --no-sound) sound=0 ;;
+    --no-x) x=0 ;;
+  esac
+  shift
+done
+
+work=$(mktemp -d /tmp/quivel-servers.XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run PULSE_RUNTIME_PATH=$work/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export PULSE_SERVER=unix:$work/pulse.socket
+unset DBUS_SESSION_BUS_ADDRESS
+
+if ((sound)); then
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false --use-pid-file=no \
+    -L "module-null-sink sink_name=quivel_sink rate=96000 channels=2" \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$work/pulse.socket" \
+    >"$work/pulse.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+  pactl info >/dev/null 2>&1 || { echo "private PulseAudio did not start:"; cat "$work/pulse.log"; exit 1; }
+fi
+
+if ((x)); then
+  display=""
+  for n in $(seq 90 190); do
+    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+    display=$n
+    break
+  done
+  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  export DISPLAY=":$display"
+  for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.05; done
+fi
+
+"$@"
