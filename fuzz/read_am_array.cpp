@@ -1,0 +1,16 @@
+// Arbitrary bytes as a stored AMArrayData value.
+#include "platform/Component.h"
+#include "tonegen/ToneGen.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    TToneGen tone;
+    platform::TMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
+    try {
+        tone.ReadAMArray(stream);
+    } catch (const platform::EReadError&) {
+    }
+    tone.SetDuration(10);
+    tone.SetQuality(tgLoQ);
+    tone.Render(true); // whatever the slots now hold must render safely
+    return 0;
+}
