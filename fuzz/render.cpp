@@ -2,6 +2,7 @@
 // kept short so that each run stays fast; the arithmetic does not depend on the length.
 #include "tonegen/ToneGen.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {

@@ -131,6 +131,8 @@ struct PulseSoundService::Impl {
 
     // --- all below run with the main loop locked ---
 
+    std::size_t FrameBytes() const { return streamFormat.bits / 8 * Channels; }
+
     std::int64_t RampFrames() const {
         return std::max<std::int64_t>(2, std::llround(RampSeconds * streamFormat.rate));
     }
@@ -273,7 +275,7 @@ struct PulseSoundService::Impl {
     // the rest as new data. The server may hand out a smaller buffer than asked for, so
     // this goes on until every frame is written.
     void WriteFrames(std::int64_t from, std::int64_t to) {
-        const std::size_t frameBytes = streamFormat.bits / 8 * Channels;
+        const std::size_t frameBytes = FrameBytes();
         while (StreamReady() && from < to) {
             std::size_t bytes = static_cast<std::size_t>(to - from) * frameBytes;
             void* buffer = nullptr;
@@ -285,18 +287,10 @@ struct PulseSoundService::Impl {
             }
             auto* out = static_cast<std::uint8_t*>(buffer);
             for (std::int64_t k = 0; k < frames; ++k) {
-                float lr[2];
-                FrameAt(from + k, lr[0], lr[1]);
-                for (float v : lr) {
-                    v = std::clamp(v, -1.0f, 1.0f);
-                    if (streamFormat.bits == 16) {
-                        auto sample = static_cast<std::int16_t>(std::lrint(v * 32767.0f));
-                        std::memcpy(out, &sample, 2);
-                        out += 2;
-                    } else {
-                        *out++ = static_cast<std::uint8_t>(std::lrint(v * 127.0f) + 128);
-                    }
-                }
+                float left, right;
+                FrameAt(from + k, left, right);
+                out = PutSample(out, left);
+                out = PutSample(out, right);
             }
             const std::int64_t offset = (from - writeIndex) * static_cast<std::int64_t>(frameBytes);
             if (pa_stream_write(stream.get(), buffer, static_cast<std::size_t>(frames) * frameBytes,
@@ -308,9 +302,20 @@ struct PulseSoundService::Impl {
         }
     }
 
+    // One sample in the stream's format; returns the position after it.
+    std::uint8_t* PutSample(std::uint8_t* out, float v) const {
+        v = std::clamp(v, -1.0f, 1.0f);
+        if (streamFormat.bits == 16) {
+            auto sample = static_cast<std::int16_t>(std::lrint(v * 32767.0f));
+            std::memcpy(out, &sample, 2);
+            return out + 2;
+        }
+        *out = static_cast<std::uint8_t>(std::lrint(v * 127.0f) + 128);
+        return out + 1;
+    }
+
     void WriteAhead(std::size_t bytes) {
-        const std::size_t frameBytes = streamFormat.bits / 8 * Channels;
-        const std::int64_t frames = static_cast<std::int64_t>(bytes / frameBytes);
+        const auto frames = static_cast<std::int64_t>(bytes / FrameBytes());
         WriteFrames(writeIndex, writeIndex + frames);
         PruneSegments();
     }
@@ -337,8 +342,7 @@ struct PulseSoundService::Impl {
         }
         // Frames already queued past the stop are written again; the oldest of them is
         // still ahead of the server's read position by most of the queue.
-        const std::int64_t end = writeIndex;
-        WriteFrames(std::max(earliestChange, ReadIndexEstimate()), end);
+        WriteFrames(std::max(earliestChange, ReadIndexEstimate()), writeIndex);
     }
 
     // The server's read index at its last report: a lower bound of where it reads now.
@@ -346,8 +350,7 @@ struct PulseSoundService::Impl {
     std::int64_t ReadIndexEstimate() const {
         const pa_timing_info* timing = StreamReady() ? pa_stream_get_timing_info(stream.get()) : nullptr;
         if (!timing || timing->read_index_corrupt) return writeIndex;
-        const std::size_t frameBytes = streamFormat.bits / 8 * Channels;
-        return static_cast<std::int64_t>(timing->read_index) / static_cast<std::int64_t>(frameBytes);
+        return static_cast<std::int64_t>(timing->read_index) / static_cast<std::int64_t>(FrameBytes());
     }
 
     void StartSegment(std::shared_ptr<const Tone> tone, bool loop) {
@@ -369,8 +372,7 @@ struct PulseSoundService::Impl {
         if (!loop) s.stop = s.start + s.tone->FrameCount();
         const std::int64_t rewriteFrom = s.start - half;
         segments.push_back(std::move(s));
-        const std::int64_t end = writeIndex;
-        if (rewriteFrom < end) WriteFrames(std::max(rewriteFrom, ReadIndexEstimate()), end);
+        if (rewriteFrom < writeIndex) WriteFrames(std::max(rewriteFrom, ReadIndexEstimate()), writeIndex);
         PruneSegments();
     }
 };

@@ -36,21 +36,20 @@ with tempfile.TemporaryDirectory() as tmp:
         xdotool("type", "--delay", "40", "600")
         time.sleep(0.3)
         path = os.path.join(tmp, "rec.raw")
+        start = time.monotonic()
         if with_sound:
             with Recorder(path):
                 xdotool("key", "Return")
                 time.sleep(3.5)
         else:
-            start = time.monotonic()
             xdotool("key", "Return")
             time.sleep(0.3)
-            # The program is busy playing; it ends on SIGTERM once the playback is over.
-            program.send_signal(signal.SIGTERM)
-            program.wait(timeout=10)
-            checks.near("playback without sound keeps its timing (s)",
-                        time.monotonic() - start, 3.0, 0.4)
+        # While it plays the program is busy; SIGTERM ends it once the playback is over.
         program.send_signal(signal.SIGTERM)
         checks.true("ends cleanly on SIGTERM", program.wait(timeout=10) == 0)
+        if not with_sound:
+            checks.near("playback without sound keeps its timing (s)",
+                        time.monotonic() - start, 3.0, 0.4)
     finally:
         if program.poll() is None:
             program.kill()

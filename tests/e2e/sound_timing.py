@@ -26,11 +26,12 @@ checks.true("the probe reached the sound server", out.stdout.strip() == "connect
 tones = result["tones"]
 wanted = [(int(p.split(":")[0]), int(p.split(":")[1])) for p in pattern]
 # Known fault: the first tone or two after the stream starts can come out garbled. The
-# pattern is therefore matched from its end, and at most two tones may be missing there.
+# pattern is therefore matched from its end, leaving out its first two tones.
 checks.true(f"{len(wanted)} tones heard, at most two lost at the start (got {len(tones)})",
             len(wanted) - 2 <= len(tones) <= len(wanted))
-skip = len(wanted) - len(tones) + 2
-wanted, tones = wanted[skip:], tones[len(tones) - len(wanted):]
+compared = len(wanted) - 2
+wanted, tones = wanted[-compared:], tones[-compared:]
+checks.true("no step in the signal (ramps at start and stop)", result["steps"] == 0)
 tone_errors, gap_errors = {}, {}
 for i, (t, (length, gap)) in enumerate(zip(tones, wanted)):
     tone_errors.setdefault(length, []).append(t["length"] - length)
