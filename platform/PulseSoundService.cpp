@@ -20,10 +20,20 @@ using SteadyTime = std::chrono::steady_clock;
 
 constexpr std::uint32_t Channels = 2; // always two, so left and right volume act on any image
 constexpr double RampSeconds = 0.004;
-constexpr double TargetLatencySeconds = 0.020;
-// How far ahead of the stream's timeline a tone starts: past whatever the server may already
-// have taken from the queue, so every start has the same latency and gaps keep their length.
-constexpr double StartLeadSeconds = 0.025;
+// The queue of samples the server holds for us. Deep enough that a busy machine does not
+// starve the output; a tone does not wait for it, since a start or a stop rewrites the
+// queued samples (the server rewinds what it has already mixed).
+constexpr double TargetLatencySeconds = 0.060;
+// How far ahead of the sample being played a tone starts: the time the rewritten samples
+// need to reach the server and the server to rewind its mix.
+constexpr double StartLeadSeconds = 0.012;
+// The clock's timeline follows the server's playing position, which is known only to a
+// millisecond or two: within the tolerance it is left alone, beyond it nudged by at most
+// the slew per tone, so that no gap changes audibly, and beyond the jump limit (after a
+// dropout) taken anew.
+constexpr double TimelineToleranceSeconds = 0.001;
+constexpr double TimelineSlewSeconds = 0.0002;
+constexpr double TimelineJumpSeconds = 0.008;
 constexpr auto ReconnectInterval = std::chrono::seconds(1);
 constexpr std::size_t MaxSegments = 4;
 
@@ -120,12 +130,15 @@ struct PulseSoundService::Impl {
     std::unique_ptr<pa_stream, StreamDeleter> stream;
     ImageFormat streamFormat;
     std::int64_t writeIndex = 0; // frames written to the stream so far
-    // The stream's timeline against the clock: frame anchorFrame was due at anchorTime.
+    // The stream's timeline against the clock: frame anchorFrame was playing at anchorTime.
     SteadyTime::time_point anchorTime;
     std::int64_t anchorFrame = 0;
     std::vector<Segment> segments;
+    std::vector<float> rampShape;  // the rising ramp, one gain per frame
+    std::vector<float> mixBuffer;
     std::shared_ptr<const Tone> lastTone;
     std::uint32_t volume = 0xFFFFFFFF;
+    bool volumeSet = false; // by SetVolume, since the start
     bool reportedSilence = false;
     SteadyTime::time_point lastAttempt{};
 
@@ -133,9 +146,7 @@ struct PulseSoundService::Impl {
 
     std::size_t FrameBytes() const { return streamFormat.bits / 8 * Channels; }
 
-    std::int64_t RampFrames() const {
-        return std::max<std::int64_t>(2, std::llround(RampSeconds * streamFormat.rate));
-    }
+    std::int64_t RampFrames() const { return static_cast<std::int64_t>(rampShape.size()); }
 
     bool ContextReady() const {
         return context && pa_context_get_state(context.get()) == PA_CONTEXT_READY;
@@ -203,6 +214,9 @@ struct PulseSoundService::Impl {
         stream.reset(pa_stream_new(context.get(), "Morse", &spec, &map));
         if (!stream) return false;
         streamFormat = format;
+        rampShape.resize(static_cast<std::size_t>(std::max<long long>(2, std::llround(RampSeconds * format.rate))));
+        for (std::size_t k = 0; k < rampShape.size(); ++k)
+            rampShape[k] = static_cast<float>(RaisedCosine(static_cast<double>(k) / static_cast<double>(rampShape.size())));
         writeIndex = 0;
         anchorFrame = 0;
         pa_stream_set_state_callback(stream.get(), &SignalStream, this);
@@ -217,10 +231,12 @@ struct PulseSoundService::Impl {
         attr.prebuf = 0; // never stall waiting for data: silence keeps the stream running
         attr.minreq = ms(0.002);
         attr.fragsize = static_cast<std::uint32_t>(-1);
+        // Until the program sets a volume, the server's own choice stands (a mixer may
+        // remember the user's volume for this program), so that it can be read and restored.
         pa_cvolume cv = VolumeToCvolume(volume);
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-        if (pa_stream_connect_playback(stream.get(), nullptr, &attr, flags, &cv, nullptr) < 0) {
+        if (pa_stream_connect_playback(stream.get(), nullptr, &attr, flags, volumeSet ? &cv : nullptr, nullptr) < 0) {
             stream.reset();
             return false;
         }
@@ -228,6 +244,7 @@ struct PulseSoundService::Impl {
             pa_stream_state_t state = pa_stream_get_state(stream.get());
             if (state == PA_STREAM_READY) {
                 anchorTime = SteadyTime::now(); // with no prebuffering, playback starts now
+                anchorFrame = 0;
                 return true;
             }
             if (!PA_STREAM_IS_GOOD(state)) {
@@ -255,19 +272,29 @@ struct PulseSoundService::Impl {
         return left | right << 16;
     }
 
-    // The frame value of the stream at absolute frame n: every segment, each with its ramps.
-    void FrameAt(std::int64_t n, float& left, float& right) const {
-        left = right = 0;
+    // The stream's frames from..from+count as stereo reals into out: every segment, each
+    // with its ramps. Runs with the main loop locked, and on every rewrite while the caller
+    // waits, so it walks each segment once rather than every segment per frame.
+    void Mix(std::int64_t from, std::int64_t count, float* out) const {
+        std::fill(out, out + count * 2, 0.0f);
         const std::int64_t ramp = RampFrames(), half = ramp / 2;
         for (const Segment& s : segments) {
-            if (n < s.start - half || (s.stop != INT64_MAX && n >= s.stop - half + ramp)) continue;
-            const std::int64_t count = s.tone->FrameCount();
-            if (count == 0) continue;
-            double gain = RaisedCosine(static_cast<double>(n - (s.start - half)) / static_cast<double>(ramp));
-            if (s.stop != INT64_MAX) gain *= 1.0 - RaisedCosine(static_cast<double>(n - (s.stop - half)) / static_cast<double>(ramp));
-            const std::int64_t i = ((n - s.start) % count + count) % count;
-            left += static_cast<float>(gain) * s.tone->frames[std::size_t(i) * 2];
-            right += static_cast<float>(gain) * s.tone->frames[std::size_t(i) * 2 + 1];
+            const std::int64_t frames = s.tone->FrameCount();
+            if (frames == 0) continue;
+            const std::int64_t rampUp = s.start - half;
+            const std::int64_t rampDown = s.stop == INT64_MAX ? INT64_MAX : s.stop - half;
+            const std::int64_t first = std::max(from, rampUp);
+            const std::int64_t last = rampDown == INT64_MAX ? from + count : std::min(from + count, rampDown + ramp);
+            std::int64_t i = ((first - s.start) % frames + frames) % frames;
+            const float* tone = s.tone->frames.data();
+            for (std::int64_t n = first; n < last; ++n) {
+                float gain = 1.0f;
+                if (n < rampUp + ramp) gain = rampShape[std::size_t(n - rampUp)];
+                if (n >= rampDown) gain *= 1.0f - rampShape[std::size_t(n - rampDown)];
+                out[(n - from) * 2] += gain * tone[i * 2];
+                out[(n - from) * 2 + 1] += gain * tone[i * 2 + 1];
+                if (++i == frames) i = 0;
+            }
         }
     }
 
@@ -285,13 +312,10 @@ struct PulseSoundService::Impl {
                 pa_stream_cancel_write(stream.get());
                 return;
             }
+            mixBuffer.resize(static_cast<std::size_t>(frames) * 2);
+            Mix(from, frames, mixBuffer.data());
             auto* out = static_cast<std::uint8_t*>(buffer);
-            for (std::int64_t k = 0; k < frames; ++k) {
-                float left, right;
-                FrameAt(from + k, left, right);
-                out = PutSample(out, left);
-                out = PutSample(out, right);
-            }
+            for (float v : mixBuffer) out = PutSample(out, v);
             const std::int64_t offset = (from - writeIndex) * static_cast<std::int64_t>(frameBytes);
             if (pa_stream_write(stream.get(), buffer, static_cast<std::size_t>(frames) * frameBytes,
                                 nullptr, offset, PA_SEEK_RELATIVE) < 0)
@@ -340,17 +364,23 @@ struct PulseSoundService::Impl {
             s.stop = stop;
             earliestChange = std::min(earliestChange, stop - RampFrames() / 2);
         }
-        // Frames already queued past the stop are written again; the oldest of them is
-        // still ahead of the server's read position by most of the queue.
-        WriteFrames(std::max(earliestChange, ReadIndexEstimate()), writeIndex);
+        // Frames already queued past the stop are written again; what has already been
+        // played cannot change.
+        WriteFrames(std::max(earliestChange, PlayingFrame(now)), writeIndex);
     }
 
-    // The server's read index at its last report: a lower bound of where it reads now.
-    // Without a report, the write index.
-    std::int64_t ReadIndexEstimate() const {
-        const pa_timing_info* timing = StreamReady() ? pa_stream_get_timing_info(stream.get()) : nullptr;
-        if (!timing || timing->read_index_corrupt) return writeIndex;
-        return static_cast<std::int64_t>(timing->read_index) / static_cast<std::int64_t>(FrameBytes());
+    // The frame playing now by the server's (interpolated) clock; without a report, the
+    // clock's own timeline.
+    std::int64_t PlayingFrame(SteadyTime::time_point now) const {
+        pa_usec_t usec = 0;
+        if (StreamReady() && pa_stream_get_time(stream.get(), &usec) == 0)
+            return static_cast<std::int64_t>(usec * streamFormat.rate / PA_USEC_PER_SEC);
+        return TimelineFrame(now);
+    }
+
+    std::int64_t TimelineFrame(SteadyTime::time_point t) const {
+        const double since = std::chrono::duration<double>(t - anchorTime).count();
+        return anchorFrame + std::llround(since * streamFormat.rate);
     }
 
     void StartSegment(std::shared_ptr<const Tone> tone, bool loop) {
@@ -358,22 +388,24 @@ struct PulseSoundService::Impl {
         s.tone = std::move(tone);
         s.loop = loop;
         s.startedAt = SteadyTime::now();
+        // Tones start on the clock's timeline, so that gaps keep their length; the server's
+        // playing position only corrects it when the two have come apart.
+        const std::int64_t behind = PlayingFrame(s.startedAt) - TimelineFrame(s.startedAt);
+        const auto frames = [&](double seconds) { return std::llround(seconds * streamFormat.rate); };
+        if (std::abs(behind) > frames(TimelineJumpSeconds))
+            anchorFrame += behind;
+        else if (std::abs(behind) > frames(TimelineToleranceSeconds))
+            anchorFrame += std::clamp<std::int64_t>(behind, -frames(TimelineSlewSeconds), frames(TimelineSlewSeconds));
         const std::int64_t half = RampFrames() / 2;
-        const auto lead = static_cast<std::int64_t>(StartLeadSeconds * streamFormat.rate);
-        const double sinceAnchor = std::chrono::duration<double>(s.startedAt - anchorTime).count();
-        s.start = anchorFrame + std::llround(sinceAnchor * streamFormat.rate) + lead;
-        // The clock and the output may drift apart; when the timeline has slipped behind what
-        // the server has read, or far ahead of what is queued, take it anew from the queue.
-        if (s.start - half < ReadIndexEstimate() || s.start > writeIndex + 2 * lead) {
-            anchorTime = s.startedAt;
-            anchorFrame = writeIndex + half - lead;
-            s.start = writeIndex + half;
-        }
+        s.start = TimelineFrame(s.startedAt) + frames(StartLeadSeconds) + half;
         if (!loop) s.stop = s.start + s.tone->FrameCount();
         const std::int64_t rewriteFrom = s.start - half;
         segments.push_back(std::move(s));
-        if (rewriteFrom < writeIndex) WriteFrames(std::max(rewriteFrom, ReadIndexEstimate()), writeIndex);
+        if (rewriteFrom < writeIndex) WriteFrames(rewriteFrom, writeIndex);
         PruneSegments();
+        // The caller counts a tone's length from the moment Play returns; so does the stop.
+        // The work above goes into the gap before the tone instead.
+        segments.back().startedAt = SteadyTime::now();
     }
 };
 
@@ -490,7 +522,9 @@ bool PulseSoundService::GetVolume(std::uint32_t, std::uint32_t& volume) {
 bool PulseSoundService::SetVolume(std::uint32_t, std::uint32_t volume) {
     LoopLock lock(impl_->mainloop.get());
     Impl& d = *impl_;
+    const bool changed = volume != d.volume || !d.volumeSet;
     d.volume = volume;
+    d.volumeSet = true;
     if (!d.mainloop || !d.StreamReady() || !d.ContextReady()) return true;
     pa_cvolume cv = Impl::VolumeToCvolume(volume);
     OperationPtr op(pa_context_set_sink_input_volume(
@@ -499,8 +533,10 @@ bool PulseSoundService::SetVolume(std::uint32_t, std::uint32_t volume) {
             pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
         },
         d.mainloop.get()));
-    // Wait for the server, so that the volume is in force once this returns.
-    while (op && pa_operation_get_state(op.get()) == PA_OPERATION_RUNNING && d.ContextReady())
+    // A new volume is waited for, so that it is in force once this returns. The same
+    // volume again (before every tone) is still sent, in case a mixer changed it, but not
+    // waited for: the server acts on our requests in order, so it comes before the tone.
+    while (changed && op && pa_operation_get_state(op.get()) == PA_OPERATION_RUNNING && d.ContextReady())
         pa_threaded_mainloop_wait(d.mainloop.get());
     return true;
 }

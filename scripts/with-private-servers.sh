@@ -37,6 +37,13 @@ if ((sound)); then
   pids+=($!)
   for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
   pactl info >/dev/null 2>&1 || { echo "private PulseAudio did not start:"; cat "$work/pulse.log"; exit 1; }
+  # A null sink with no client asking for a short latency renders two seconds of silence
+  # in one block and takes no data from its streams until they have passed; a real device
+  # starts at once. A listener on the monitor holds the sink to short blocks from the
+  # first block on, which then passes before the tests begin.
+  parec --device=quivel_sink.monitor --latency-msec=5 --raw >/dev/null 2>&1 &
+  pids+=($!)
+  sleep 2.2
 fi
 
 if ((x)); then

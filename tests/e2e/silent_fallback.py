@@ -13,9 +13,9 @@ out = subprocess.run([sys.argv[1], "800", "100:100", "300:100"], capture_output=
                      timeout=20)
 elapsed = (time.monotonic() - start) * 1000
 checks.true("exits cleanly", out.returncode == 0)
-checks.true("reports silence", out.stdout.strip() == "silent")
+checks.true("reports silence", out.stdout.split("\n")[0] == "silent")
 lines = [l for l in out.stderr.splitlines() if l.strip()]
 checks.true(f"one line on standard error ({lines})", len(lines) == 1)
-# 1000 ms settle + 600 ms of pattern + 200 ms tail.
-checks.near("timing without sound (ms)", elapsed, 1800, 150)
+# 500 ms settle + 600 ms of pattern + 200 ms tail.
+checks.near("timing without sound (ms)", elapsed, 1300, 150)
 checks.finish()

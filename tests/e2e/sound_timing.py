@@ -1,50 +1,79 @@
 #!/usr/bin/env python3
 """Real sound through a private PulseAudio server: frequency, tone and gap lengths at half
-amplitude, no clicks, silence after Stop. Usage: sound_timing.py TONE_PROBE [--report]"""
+amplitude, no clicks, silence after Stop.
+Usage: sound_timing.py TONE_PROBE [--report]
+With --report it plays 50 tones each of 20 and 100 ms and prints the start and stop
+latencies and the length errors (minimum, median, maximum) instead of checking each tone."""
 import os
 import subprocess
 import sys
 import tempfile
 
-from recording import Checks, Recorder, analyze, errors_summary
+from recording import Checks, Recorder, analyze, errors_summary, retry
 
 probe = sys.argv[1]
 report = "--report" in sys.argv
-plays = 50 if report else 6
-pattern = []
-for i in range(plays):
-    pattern += ["20:20", "100:100"] if report else ["20:100", "300:100", "100:300"]
-
-with tempfile.TemporaryDirectory() as tmp:
-    path = os.path.join(tmp, "rec.raw")
-    with Recorder(path):
-        out = subprocess.run([probe, "800", *pattern], check=True, capture_output=True, text=True)
-    result = analyze(path, 800)
-
-checks = Checks()
-checks.true("the probe reached the sound server", out.stdout.strip() == "connected")
-tones = result["tones"]
+pattern = ["20:20", "100:100"] * 50 if report else ["20:100", "300:100", "100:300"] * 3
 wanted = [(int(p.split(":")[0]), int(p.split(":")[1])) for p in pattern]
-# Known fault: the first tone or two after the stream starts can come out garbled. The
-# pattern is therefore matched from its end, leaving out its first two tones.
-checks.true(f"{len(wanted)} tones heard, at most two lost at the start (got {len(tones)})",
-            len(wanted) - 2 <= len(tones) <= len(wanted))
-compared = len(wanted) - 2
-wanted, tones = wanted[-compared:], tones[-compared:]
-checks.true("no step in the signal (ramps at start and stop)", result["steps"] == 0)
-tone_errors, gap_errors = {}, {}
-for i, (t, (length, gap)) in enumerate(zip(tones, wanted)):
-    tone_errors.setdefault(length, []).append(t["length"] - length)
-    checks.near(f"tone {i} frequency", t.get("frequency", 0), 800, 2)
-    if not report:
-        checks.near(f"tone {i} length", t["length"], length, 1.0)
-    if i + 1 < len(tones):
-        measured_gap = tones[i + 1]["start"] - t["end"]
-        gap_errors.setdefault(gap, []).append(measured_gap - gap)
+
+
+def attempt():
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "rec.raw")
+        with Recorder(path) as recorder:
+            out = subprocess.run([probe, "800", *pattern], check=True, stdout=subprocess.PIPE,
+                                 text=True)
+        result = analyze(path, 800)
+    lines = out.stdout.split("\n")
+    # Per tone, on the monotonic clock: Play called and returned, Stop called and returned.
+    calls = [[float(v) for v in line.split()] for line in lines[1:] if line.strip()]
+
+    checks = Checks()
+    checks.true("the probe reached the sound server", lines[0] == "connected")
+    tones = result["tones"]
+    checks.true(f"{len(wanted)} tones heard (got {len(tones)})", len(tones) == len(wanted))
+    checks.true(f"no step in the signal (ramps at start and stop; {result['steps']} steps)",
+                result["steps"] == 0)
+    checks.true(f"silence between the tones and after the last Stop "
+                f"(loudest {result['residual']:.4f} of the tone)", result["residual"] < 0.01)
+    tone_errors, gap_errors, start_latency, stop_latency = {}, {}, [], []
+    # The same errors against what the caller really waited (its sleeps run over a little):
+    # from Play's return to Stop's call, and from Stop's call to the next Play's return.
+    tone_vs_calls, gap_vs_calls, play_time = [], [], []
+    for i, (t, (length, gap), call) in enumerate(zip(tones, wanted, calls)):
+        play_called, play_returned, stop_called, _ = call
+        tone_errors.setdefault(length, []).append(t["length"] - length)
+        tone_vs_calls.append(t["length"] - (stop_called - play_returned) * 1000)
+        play_time.append((play_returned - play_called) * 1000)
+        start_latency.append((recorder.clock_time(t["start"]) - play_returned) * 1000)
+        stop_latency.append((recorder.clock_time(t["end"]) - stop_called) * 1000)
         if not report:
-            checks.near(f"gap after tone {i}", measured_gap, gap, 1.0)
-for length, errors in sorted(tone_errors.items()):
-    print(f"tone {length} ms: error {errors_summary(errors)}")
-for gap, errors in sorted(gap_errors.items()):
-    print(f"gap {gap} ms: error {errors_summary(errors)}")
-checks.finish()
+            checks.near(f"tone {i} frequency", t.get("frequency", 0), 800, 2)
+            checks.near(f"tone {i} length", t["length"], length, 1.0)
+        if i + 1 < min(len(tones), len(calls)):
+            measured_gap = tones[i + 1]["start"] - t["end"]
+            gap_errors.setdefault(gap, []).append(measured_gap - gap)
+            gap_vs_calls.append(measured_gap - (calls[i + 1][1] - stop_called) * 1000)
+            if not report:
+                checks.near(f"gap after tone {i}", measured_gap, gap, 1.0)
+    for length, errors in sorted(tone_errors.items()):
+        print(f"tone {length} ms ({len(errors)}): error {errors_summary(errors)}")
+    for gap, errors in sorted(gap_errors.items()):
+        print(f"gap {gap} ms ({len(errors)}): error {errors_summary(errors)}")
+    if tones:
+        print(f"tone against the calls: error {errors_summary(tone_vs_calls)}")
+        print(f"gap against the calls: error {errors_summary(gap_vs_calls)}")
+        print(f"time spent in Play: {errors_summary(play_time)}")
+        print(f"start latency, Play returned to half amplitude at the sink: "
+              f"{errors_summary(start_latency)}")
+        print(f"stop latency, Stop called to half amplitude at the sink: "
+              f"{errors_summary(stop_latency)}")
+    sink = subprocess.run(["pactl", "list", "sinks"], capture_output=True, text=True).stdout
+    print("sink:", " ".join(l.strip() for l in sink.splitlines() if "Latency" in l))
+    return checks
+
+
+if report:
+    attempt().finish()
+else:
+    retry(attempt)

@@ -1,13 +1,22 @@
 // Plays a pattern of looped tones through the real sound server, as the Morse playback
 // does: Play, wait the tone's length, Stop, wait the gap. Arguments: frequency, then
-// tone:gap pairs in milliseconds. Prints the stream's index, and "silent" without a server.
+// tone:gap pairs in milliseconds. Prints "connected" or "silent", then one line per tone:
+// the monotonic clock in seconds when Play was called and returned and when Stop was
+// called and returned, so that a recording can be set against the calls.
 #include "platform/Clock.h"
 #include "platform/PulseSoundService.h"
 #include "tonegen/ToneGen.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+namespace {
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -26,17 +35,23 @@ int main(int argc, char** argv) {
         tone.Prepare();
         std::printf("%s\n", sound.Connected() ? "connected" : "silent");
         std::fflush(stdout);
-        clock.Sleep(1000); // let the recorder and the sink settle on the running stream
+        clock.Sleep(500); // let the recorder settle on the running stream
         for (int i = 2; i < argc; ++i) {
             const std::string pair = argv[i];
             const auto colon = pair.find(':');
             const int toneMs = std::atoi(pair.substr(0, colon).c_str());
             const int gapMs = colon == std::string::npos ? 0 : std::atoi(pair.substr(colon + 1).c_str());
+            const double playCalled = Now();
             tone.Play();
+            const double playReturned = Now();
             clock.Sleep(static_cast<std::uint32_t>(toneMs));
+            const double stopCalled = Now();
             tone.Stop();
+            const double stopReturned = Now();
+            std::printf("%.6f %.6f %.6f %.6f\n", playCalled, playReturned, stopCalled, stopReturned);
             clock.Sleep(static_cast<std::uint32_t>(gapMs));
         }
+        std::fflush(stdout);
         clock.Sleep(200);
     }
     platform::InstallSoundService(nullptr);
