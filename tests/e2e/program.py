@@ -73,3 +73,40 @@ MORSE_FIELD = (280, 56)
 ELEMENT_FIELD = (150, 83)
 KEY_FIELD = (62, 84)
 FREQUENCY_FIELD = (330, 83)
+
+
+class Keyboard:
+    """Presses and releases keys through the X server's test extension, as xdotool does,
+    but from this process, so that the moment each event left is known to a fraction of a
+    millisecond (an xdotool run takes milliseconds to start)."""
+
+    def __init__(self):
+        import ctypes
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("cannot open the X display")
+
+    def _send(self, key, down):
+        code = self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(key.encode()))
+        self.xtst.XTestFakeKeyEvent(self.display, code, 1 if down else 0, 0)
+        self.x11.XSync(self.display, 0)
+        return time.monotonic()
+
+    def press(self, key):
+        """Presses a key (by its X keysym name); returns when the server has it."""
+        return self._send(key, True)
+
+    def release(self, key):
+        return self._send(key, False)
