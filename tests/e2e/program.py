@@ -9,6 +9,13 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True).stdout
 
 
+def visible_windows(title_pattern):
+    """The ids of the visible windows whose title matches (none is no error)."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title_pattern],
+                           capture_output=True, text=True)
+    return found.stdout.split()
+
+
 class Program:
     """Runs QUIVEL while in a with-block; its standard output and error go to a log."""
 

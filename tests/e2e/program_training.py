@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""The training window of the real program: Alt+T opens it and it plays a letter; the
+letter is decoded from the recording and typed, and the next letter sounds; a wrong
+answer brings the same letter again. Usage: program_training.py QUIVEL"""
+import os
+import sys
+import tempfile
+import time
+
+from program import Program, visible_windows, xdotool
+from recording import Checks, Recorder, analyze, retry
+
+quivel = sys.argv[1]
+U = 100  # the element length the main window starts with
+# International Morse code of the letters, as a trainee learns it.
+LETTERS = {
+    "._": "A", "_...": "B", "_._.": "C", "_..": "D", ".": "E", ".._.": "F", "__.": "G",
+    "....": "H", "..": "I", ".___": "J", "_._": "K", "._..": "L", "__": "M", "_.": "N",
+    "___": "O", ".__.": "P", "__._": "Q", "._.": "R", "...": "S", "_": "T", ".._": "U",
+    "..._": "V", ".__": "W", "_.._": "X", "_.__": "Y", "__..": "Z",
+}
+
+
+def heard(path, checks, what):
+    """The letter in a recording: its tones read as dots and dashes."""
+    tones = analyze(path, 800)["tones"]
+    code = "".join("." if t["length"] < 2 * U else "_" for t in tones)
+    lengths_ok = all(abs(t["length"] - (U if t["length"] < 2 * U else 3 * U)) < 5 for t in tones)
+    letter = LETTERS.get(code, "?")
+    checks.true(f"{what}: heard '{code}' = {letter}", letter != "?" and lengths_ok)
+    return letter
+
+
+def attempt():
+    checks = Checks()
+    with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
+        paths = [os.path.join(tmp, f"{n}.raw") for n in range(3)]
+        with Recorder(paths[0]):
+            program.key("alt+t")
+            time.sleep(2.5)
+        dialogs = visible_windows("^Treinar$")
+        checks.true("Alt+T opened the training window", len(dialogs) == 1)
+        if dialogs:
+            xdotool("windowfocus", "--sync", dialogs[0])
+        first = heard(paths[0], checks, "first letter")
+
+        with Recorder(paths[1]):
+            program.type(first.lower())
+            time.sleep(2.5)
+        second = heard(paths[1], checks, "after the right answer")
+        checks.true("a right answer brings the next letter", second != first)
+
+        wrong = "E" if second != "E" else "T"
+        with Recorder(paths[2]):
+            program.type(wrong.lower())
+            time.sleep(2.5)
+        again = heard(paths[2], checks, f"after the wrong answer {wrong}")
+        checks.true("a wrong answer brings the same letter again", again == second)
+
+        program.key("Escape")
+        time.sleep(0.3)
+        checks.true("Esc closed the training window", not visible_windows("^Treinar$"))
+        checks.true("ends cleanly on SIGTERM", program.terminate() == 0)
+    return checks
+
+
+retry(attempt)
