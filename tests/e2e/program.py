@@ -56,9 +56,9 @@ class Program:
         return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
                               text=True, timeout=5).stdout
 
-    def terminate(self, timeout=10):
-        """Ends the program as a desktop session does, and returns its exit code."""
-        self.proc.send_signal(signal.SIGTERM)
+    def terminate(self, timeout=10, sig=signal.SIGTERM):
+        """Ends the program as a desktop session (or Ctrl+C) does; returns its exit code."""
+        self.proc.send_signal(sig)
         self.exit_code = self.proc.wait(timeout=timeout)
         return self.exit_code
 

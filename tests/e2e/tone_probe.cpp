@@ -1,6 +1,6 @@
 // Plays a pattern of looped tones through the real sound server, as the Morse playback
-// does: Play, wait the tone's length, Stop, wait the gap. Arguments: frequency, then
-// tone:gap pairs in milliseconds. Prints "connected" or "silent", then one line per tone:
+// does: Play, wait the tone's length, Stop, wait the gap. Arguments: optionally
+// "--volume LEFT RIGHT" (percent), then the frequency, then tone:gap pairs in milliseconds. Prints "connected" or "silent", then one line per tone:
 // the monotonic clock in seconds when Play was called and returned and when Stop was
 // called and returned, so that a recording can be set against the calls.
 #include "platform/Clock.h"
@@ -19,8 +19,15 @@ double Now() {
 } // namespace
 
 int main(int argc, char** argv) {
+    int left = 100, right = 100;
+    if (argc > 3 && std::string(argv[1]) == "--volume") {
+        left = std::atoi(argv[2]);
+        right = std::atoi(argv[3]);
+        argv += 3;
+        argc -= 3;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: tone_probe FREQUENCY TONE:GAP...\n");
+        std::fprintf(stderr, "usage: tone_probe [--volume LEFT RIGHT] FREQUENCY TONE:GAP...\n");
         return 2;
     }
     platform::PulseSoundService sound;
@@ -32,6 +39,8 @@ int main(int argc, char** argv) {
         tone.SetFrequency(std::atoi(argv[1]));
         tone.SetDuration(1000);
         tone.SetLoop(true);
+        tone.SetLeftVolume(left);
+        tone.SetRightVolume(right);
         tone.Prepare();
         std::printf("%s\n", sound.Connected() ? "connected" : "silent");
         std::fflush(stdout);

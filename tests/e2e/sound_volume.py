@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""The program's own playback volume in the sound server: the left and right volumes of a
+tone as the server reports them for our stream, and the user's volume for the program (as
+the server's mixer remembers it) put back when the program ends, also by SIGTERM or SIGINT.
+Usage: sound_volume.py TONE_PROBE QUIVEL"""
+import json
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from program import Program
+from recording import Checks
+
+probe, quivel = sys.argv[1], sys.argv[2]
+USER_VOLUME = 40  # percent
+
+
+def our_streams():
+    inputs = json.loads(subprocess.run(["pactl", "-f", "json", "list", "sink-inputs"],
+                                       check=True, capture_output=True, text=True).stdout)
+    return [i for i in inputs if i["properties"].get("application.name") == "QUIVEL"]
+
+
+def percent(stream, channel):
+    return stream["volume"][channel]["value"] * 100 / 65536
+
+
+def wait_for_stream():
+    for _ in range(100):
+        streams = our_streams()
+        if streams:
+            return streams[0]
+        time.sleep(0.05)
+    raise RuntimeError("no stream of QUIVEL appeared")
+
+
+def remembered_volume():
+    """The volume the server gives a new stream of the program: a stand-in plays one."""
+    stand_in = subprocess.Popen(["pacat", "--client-name=QUIVEL", "/dev/zero"])
+    try:
+        stream = wait_for_stream()
+        return round(percent(stream, "front-left")), round(percent(stream, "front-right"))
+    finally:
+        stand_in.kill()
+        stand_in.wait()
+        time.sleep(0.2)
+
+
+def check_remembered(what):
+    volume = remembered_volume()
+    checks.true(f"{what} ({volume[0]} %, {volume[1]} %)", volume == (USER_VOLUME, USER_VOLUME))
+
+
+checks = Checks()
+# The mixer remembers each program's volume; the user has set QUIVEL's to 40 %.
+subprocess.run(["pactl", "load-module", "module-stream-restore", "restore_device=false"],
+               check=True, capture_output=True)
+stand_in = subprocess.Popen(["pacat", "--client-name=QUIVEL", "/dev/zero"])
+subprocess.run(["pactl", "set-sink-input-volume", str(wait_for_stream()["index"]),
+                f"{USER_VOLUME}%"], check=True)
+time.sleep(0.2)
+stand_in.kill()
+stand_in.wait()
+check_remembered("the mixer remembers the user's volume")
+
+tone = subprocess.Popen([probe, "--volume", "30", "100", "800", "1500:100"],
+                        stdout=subprocess.PIPE, text=True)
+time.sleep(1.0)  # the probe settles for 500 ms, then plays for 1.5 s
+stream = wait_for_stream()
+checks.near("left volume of a tone at 30/100 (%)", percent(stream, "front-left"), 30, 0.5)
+checks.near("right volume of a tone at 30/100 (%)", percent(stream, "front-right"), 100, 0.5)
+checks.true("the probe ends cleanly", tone.wait(timeout=20) == 0)
+check_remembered("the user's volume is back after the last tone generator")
+
+for sig in (signal.SIGTERM, signal.SIGINT):
+    with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
+        stream = wait_for_stream()
+        checks.true(f"the program's volume while it runs is full ({stream['volume']})",
+                    (percent(stream, "front-left"), percent(stream, "front-right")) == (100, 100))
+        checks.true(f"ends cleanly on {sig.name}", program.terminate(sig=sig) == 0)
+    check_remembered(f"the user's volume is back after {sig.name}")
+checks.finish()
