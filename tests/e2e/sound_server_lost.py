@@ -31,6 +31,8 @@ started = time.monotonic()
 tones = subprocess.Popen([probe, "800", *pattern], stdout=subprocess.PIPE,
                          stderr=subprocess.PIPE, text=True)
 restarted = []
+tmp = tempfile.TemporaryDirectory()
+path = os.path.join(tmp.name, "rec.raw")
 try:
     time.sleep(1.5)
     os.kill(pid, signal.SIGKILL)  # the server crashes in the middle of a tone
@@ -46,11 +48,8 @@ try:
     restarted.append(subprocess.Popen(["parec", "--device=quivel_sink.monitor",
                                        "--latency-msec=5", "--raw"], stdout=subprocess.DEVNULL))
     time.sleep(3.5)
-    with tempfile.TemporaryDirectory() as tmp:
-        path = os.path.join(tmp, "rec.raw")
-        with Recorder(path):
-            time.sleep(2.5)
-        heard = analyze(path, 800)["tones"]
+    with Recorder(path):
+        time.sleep(2.5)
     out, err = tones.communicate(timeout=20)
     elapsed = time.monotonic() - started
 finally:
@@ -60,6 +59,8 @@ finally:
         p.terminate()
         p.wait()
 
+heard = analyze(path, 800)["tones"]
+tmp.cleanup()
 print(err.strip())
 checks.true("the probe ends cleanly", tones.returncode == 0)
 checks.near("its timing holds without the server (s)", elapsed, 0.5 + 10.0 + 0.2, 0.5)
