@@ -75,8 +75,8 @@ bool ReadImageFormat(const std::uint8_t* image, ImageFormat& format) {
         std::memcmp(image + 12, "fmt ", 4) || std::memcmp(image + 36, "data", 4) || get16(20) != 1)
         return false;
     format = {get32(24), get16(22), get16(34), get32(40)};
-    return (format.channels == 1 || format.channels == 2) && (format.bits == 8 || format.bits == 16) &&
-           format.rate >= 8000 && format.rate <= 192000;
+    return (format.channels == 1 || format.channels == 2) &&
+           (format.bits == 8 || format.bits == 16) && format.rate >= 8000 && format.rate <= 192000;
 }
 
 // The samples of one tone as stereo reals in -1..1, one pair per frame.
@@ -97,9 +97,11 @@ std::shared_ptr<const Tone> DecodeTone(const std::uint8_t* image, const ImageFor
     tone->frames.resize(std::size_t{count} * 2);
     for (std::uint32_t i = 0; i < count; ++i) {
         for (std::uint32_t ch = 0; ch < 2; ++ch) {
-            const std::uint8_t* p = data + i * frameSize + std::min(ch, format.channels - 1) * (format.bits / 8);
-            float v = format.bits == 16 ? static_cast<float>(std::int16_t(p[0] | p[1] << 8)) / 32768.0f
-                                        : (static_cast<float>(p[0]) - 128.0f) / 128.0f;
+            const std::uint8_t* p =
+                data + i * frameSize + std::min(ch, format.channels - 1) * (format.bits / 8);
+            float v = format.bits == 16
+                          ? static_cast<float>(std::int16_t(p[0] | p[1] << 8)) / 32768.0f
+                          : (static_cast<float>(p[0]) - 128.0f) / 128.0f;
             tone->frames[std::size_t{i} * 2 + ch] = v;
         }
     }
@@ -134,7 +136,7 @@ struct PulseSoundService::Impl {
     SteadyTime::time_point anchorTime;
     std::int64_t anchorFrame = 0;
     std::vector<Segment> segments;
-    std::vector<float> rampShape;  // the rising ramp, one gain per frame
+    std::vector<float> rampShape; // the rising ramp, one gain per frame
     std::vector<float> mixBuffer;
     std::shared_ptr<const Tone> lastTone;
     std::uint32_t volume = 0xFFFFFFFF;
@@ -200,7 +202,8 @@ struct PulseSoundService::Impl {
 
     bool EnsureContext() {
         if (ContextReady()) return true;
-        if (SteadyTime::now() - lastAttempt < ReconnectInterval && lastAttempt != SteadyTime::time_point{})
+        if (SteadyTime::now() - lastAttempt < ReconnectInterval &&
+            lastAttempt != SteadyTime::time_point{})
             return false;
         return Connect();
     }
@@ -208,15 +211,18 @@ struct PulseSoundService::Impl {
     bool OpenStream(const ImageFormat& format) {
         stream.reset();
         segments.clear();
-        pa_sample_spec spec{format.bits == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_U8, format.rate, Channels};
+        pa_sample_spec spec{format.bits == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_U8, format.rate,
+                            Channels};
         pa_channel_map map;
         pa_channel_map_init_stereo(&map);
         stream.reset(pa_stream_new(context.get(), "Morse", &spec, &map));
         if (!stream) return false;
         streamFormat = format;
-        rampShape.resize(static_cast<std::size_t>(std::max<long long>(2, std::llround(RampSeconds * format.rate))));
+        rampShape.resize(static_cast<std::size_t>(
+            std::max<long long>(2, std::llround(RampSeconds * format.rate))));
         for (std::size_t k = 0; k < rampShape.size(); ++k)
-            rampShape[k] = static_cast<float>(RaisedCosine(static_cast<double>(k) / static_cast<double>(rampShape.size())));
+            rampShape[k] = static_cast<float>(
+                RaisedCosine(static_cast<double>(k) / static_cast<double>(rampShape.size())));
         writeIndex = 0;
         anchorFrame = 0;
         pa_stream_set_state_callback(stream.get(), &SignalStream, this);
@@ -236,7 +242,8 @@ struct PulseSoundService::Impl {
         pa_cvolume cv = VolumeToCvolume(volume);
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-        if (pa_stream_connect_playback(stream.get(), nullptr, &attr, flags, volumeSet ? &cv : nullptr, nullptr) < 0) {
+        if (pa_stream_connect_playback(stream.get(), nullptr, &attr, flags,
+                                       volumeSet ? &cv : nullptr, nullptr) < 0) {
             stream.reset();
             return false;
         }
@@ -259,13 +266,16 @@ struct PulseSoundService::Impl {
         pa_cvolume cv;
         pa_cvolume_init(&cv);
         cv.channels = Channels;
-        cv.values[0] = static_cast<pa_volume_t>(std::uint64_t{word & 0xFFFF} * PA_VOLUME_NORM / 0xFFFF);
-        cv.values[1] = static_cast<pa_volume_t>(std::uint64_t{word >> 16} * PA_VOLUME_NORM / 0xFFFF);
+        cv.values[0] =
+            static_cast<pa_volume_t>(std::uint64_t{word & 0xFFFF} * PA_VOLUME_NORM / 0xFFFF);
+        cv.values[1] =
+            static_cast<pa_volume_t>(std::uint64_t{word >> 16} * PA_VOLUME_NORM / 0xFFFF);
         return cv;
     }
     static std::uint32_t CvolumeToWord(const pa_cvolume& cv) {
         auto channel = [](pa_volume_t v) {
-            return static_cast<std::uint32_t>(std::min<std::uint64_t>(0xFFFF, (std::uint64_t{v} * 0xFFFF + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM));
+            return static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                0xFFFF, (std::uint64_t{v} * 0xFFFF + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM));
         };
         std::uint32_t left = channel(cv.values[0]);
         std::uint32_t right = channel(cv.channels > 1 ? cv.values[1] : cv.values[0]);
@@ -284,7 +294,8 @@ struct PulseSoundService::Impl {
             const std::int64_t rampUp = s.start - half;
             const std::int64_t rampDown = s.stop == INT64_MAX ? INT64_MAX : s.stop - half;
             const std::int64_t first = std::max(from, rampUp);
-            const std::int64_t last = rampDown == INT64_MAX ? from + count : std::min(from + count, rampDown + ramp);
+            const std::int64_t last =
+                rampDown == INT64_MAX ? from + count : std::min(from + count, rampDown + ramp);
             std::int64_t i = ((first - s.start) % frames + frames) % frames;
             const float* tone = s.tone->frames.data();
             for (std::int64_t n = first; n < last; ++n) {
@@ -307,7 +318,8 @@ struct PulseSoundService::Impl {
             std::size_t bytes = static_cast<std::size_t>(to - from) * frameBytes;
             void* buffer = nullptr;
             if (pa_stream_begin_write(stream.get(), &buffer, &bytes) < 0 || !buffer) return;
-            const auto frames = std::min<std::int64_t>(static_cast<std::int64_t>(bytes / frameBytes), to - from);
+            const auto frames =
+                std::min<std::int64_t>(static_cast<std::int64_t>(bytes / frameBytes), to - from);
             if (frames <= 0) {
                 pa_stream_cancel_write(stream.get());
                 return;
@@ -315,7 +327,8 @@ struct PulseSoundService::Impl {
             mixBuffer.resize(static_cast<std::size_t>(frames) * 2);
             Mix(from, frames, mixBuffer.data());
             auto* out = static_cast<std::uint8_t*>(buffer);
-            for (float v : mixBuffer) out = PutSample(out, v);
+            for (float v : mixBuffer)
+                out = PutSample(out, v);
             const std::int64_t offset = (from - writeIndex) * static_cast<std::int64_t>(frameBytes);
             if (pa_stream_write(stream.get(), buffer, static_cast<std::size_t>(frames) * frameBytes,
                                 nullptr, offset, PA_SEEK_RELATIVE) < 0)
@@ -347,9 +360,11 @@ struct PulseSoundService::Impl {
     void PruneSegments() {
         const std::int64_t ramp = RampFrames();
         std::erase_if(segments, [&](const Segment& s) {
-            return s.stop != INT64_MAX && s.stop + ramp < writeIndex - streamFormat.rate; // long past
+            return s.stop != INT64_MAX &&
+                   s.stop + ramp < writeIndex - streamFormat.rate; // long past
         });
-        while (segments.size() > MaxSegments) segments.erase(segments.begin());
+        while (segments.size() > MaxSegments)
+            segments.erase(segments.begin());
     }
 
     // Ends the sounding segment now: exactly the elapsed time after its start.
@@ -391,11 +406,14 @@ struct PulseSoundService::Impl {
         // Tones start on the clock's timeline, so that gaps keep their length; the server's
         // playing position only corrects it when the two have come apart.
         const std::int64_t behind = PlayingFrame(s.startedAt) - TimelineFrame(s.startedAt);
-        const auto frames = [&](double seconds) { return std::llround(seconds * streamFormat.rate); };
+        const auto frames = [&](double seconds) {
+            return std::llround(seconds * streamFormat.rate);
+        };
         if (std::abs(behind) > frames(TimelineJumpSeconds))
             anchorFrame += behind;
         else if (std::abs(behind) > frames(TimelineToleranceSeconds))
-            anchorFrame += std::clamp<std::int64_t>(behind, -frames(TimelineSlewSeconds), frames(TimelineSlewSeconds));
+            anchorFrame += std::clamp<std::int64_t>(behind, -frames(TimelineSlewSeconds),
+                                                    frames(TimelineSlewSeconds));
         const std::int64_t half = RampFrames() / 2;
         s.start = TimelineFrame(s.startedAt) + frames(StartLeadSeconds) + half;
         if (!loop) s.stop = s.start + s.tone->FrameCount();
@@ -409,7 +427,8 @@ struct PulseSoundService::Impl {
     }
 };
 
-PulseSoundService::PulseSoundService(std::string applicationName) : impl_(std::make_unique<Impl>()) {
+PulseSoundService::PulseSoundService(std::string applicationName)
+    : impl_(std::make_unique<Impl>()) {
     impl_->name = std::move(applicationName);
     impl_->mainloop.reset(pa_threaded_mainloop_new());
     if (!impl_->mainloop || pa_threaded_mainloop_start(impl_->mainloop.get()) < 0) {
@@ -434,13 +453,17 @@ PulseSoundService::~PulseSoundService() {
 namespace {
 // Holds the main loop's lock for a scope.
 class LoopLock {
-public:
-    explicit LoopLock(pa_threaded_mainloop* m) : m_(m) { if (m_) pa_threaded_mainloop_lock(m_); }
-    ~LoopLock() { if (m_) pa_threaded_mainloop_unlock(m_); }
+  public:
+    explicit LoopLock(pa_threaded_mainloop* m) : m_(m) {
+        if (m_) pa_threaded_mainloop_lock(m_);
+    }
+    ~LoopLock() {
+        if (m_) pa_threaded_mainloop_unlock(m_);
+    }
     LoopLock(const LoopLock&) = delete;
     LoopLock& operator=(const LoopLock&) = delete;
 
-private:
+  private:
     pa_threaded_mainloop* m_;
 };
 } // namespace
@@ -480,7 +503,8 @@ bool PulseSoundService::PlaySound(const std::uint8_t* image, std::uint32_t flags
         const bool loop = (flags & SND_LOOP) != 0;
         if (d.mainloop && d.StreamReady()) d.StartSegment(tone, loop);
         if (!loop && !(flags & SND_ASYNC))
-            blockSeconds = static_cast<double>(tone->FrameCount()) / format.rate + TargetLatencySeconds;
+            blockSeconds =
+                static_cast<double>(tone->FrameCount()) / format.rate + TargetLatencySeconds;
     }
     if (blockSeconds > 0) // a synchronous play returns when the sound has ended
         std::this_thread::sleep_for(std::chrono::duration<double>(blockSeconds));
@@ -536,7 +560,8 @@ bool PulseSoundService::SetVolume(std::uint32_t, std::uint32_t volume) {
     // A new volume is waited for, so that it is in force once this returns. The same
     // volume again (before every tone) is still sent, in case a mixer changed it, but not
     // waited for: the server acts on our requests in order, so it comes before the tone.
-    while (changed && op && pa_operation_get_state(op.get()) == PA_OPERATION_RUNNING && d.ContextReady())
+    while (changed && op && pa_operation_get_state(op.get()) == PA_OPERATION_RUNNING &&
+           d.ContextReady())
         pa_threaded_mainloop_wait(d.mainloop.get());
     return true;
 }

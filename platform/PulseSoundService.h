@@ -3,13 +3,15 @@
 //
 // One context on a threaded main loop and one playback stream that runs all the time,
 // writing silence between tones: an idle output is never suspended, so a tone after a
-// pause starts as fast as any other. A tone is a segment on the stream's own frame
-// timeline: it starts at the next frame the stream has not yet written, and a stop places
-// its end exactly the elapsed time later, rewriting the few frames already queued past
-// that point. Each end has a short raised-cosine ramp centred on it, so no click is heard
-// and the tone measures at half amplitude exactly as long as the caller waited. The
-// service plays from its own copy of the samples: after a stop it never reads the
-// caller's image again.
+// pause starts as fast as any other. The server holds a deep queue of our samples, so a
+// busy machine does not starve the output, yet a tone does not wait behind it: a start or
+// a stop rewrites the queued samples from a few milliseconds past the one being played,
+// and the server rewinds what it has already mixed. Tones sit on a timeline taken from the
+// clock and kept to the server's playing position, so tones and gaps keep their lengths:
+// a stop ends the tone exactly as long after Play returned as the caller waited. Each end
+// has a short raised-cosine ramp centred on it, so no click is heard and the tone measures
+// at half amplitude exactly that long. The service plays from its own copy of the samples:
+// after a stop it never reads the caller's image again.
 //
 // Losing the server is a state, not a crash: the service goes on silently and reconnects
 // at the next play.
@@ -30,7 +32,7 @@ struct pa_stream;
 namespace platform {
 
 class PulseSoundService final : public ISoundService, public IWaveOutVolume {
-public:
+  public:
     explicit PulseSoundService(std::string applicationName = "QUIVEL");
     ~PulseSoundService() override;
     PulseSoundService(const PulseSoundService&) = delete;
@@ -48,7 +50,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Real sound through a private PulseAudio server: frequency, tone and gap lengths at half
 amplitude, no clicks, silence after Stop.
+Tones and gaps are held against how long the probe really waited between its calls.
 Usage: sound_timing.py TONE_PROBE [--report]
 With --report it plays 50 tones each of 20 and 100 ms and prints the start and stop
 latencies and the length errors (minimum, median, maximum) instead of checking each tone."""
@@ -47,15 +48,21 @@ def attempt():
         play_time.append((play_returned - play_called) * 1000)
         start_latency.append((recorder.clock_time(t["start"]) - play_returned) * 1000)
         stop_latency.append((recorder.clock_time(t["end"]) - stop_called) * 1000)
+        # The caller's sleeps overrun now and then by a millisecond or more (a virtual
+        # machine wakes late), so each tone is held against what the caller really waited.
+        waited = (stop_called - play_returned) * 1000
         if not report:
             checks.near(f"tone {i} frequency", t.get("frequency", 0), 800, 2)
-            checks.near(f"tone {i} length", t["length"], length, 1.0)
+            checks.near(f"tone {i} length, Play returned to Stop called {waited:.3f} ms",
+                        t["length"], waited, 1.0)
         if i + 1 < min(len(tones), len(calls)):
             measured_gap = tones[i + 1]["start"] - t["end"]
             gap_errors.setdefault(gap, []).append(measured_gap - gap)
             gap_vs_calls.append(measured_gap - (calls[i + 1][1] - stop_called) * 1000)
             if not report:
-                checks.near(f"gap after tone {i}", measured_gap, gap, 1.0)
+                waited = (calls[i + 1][1] - stop_called) * 1000
+                checks.near(f"gap after tone {i}, Stop called to Play returned {waited:.3f} ms",
+                            measured_gap, waited, 1.0)
     for length, errors in sorted(tone_errors.items()):
         print(f"tone {length} ms ({len(errors)}): error {errors_summary(errors)}")
     for gap, errors in sorted(gap_errors.items()):

@@ -1,8 +1,9 @@
 // Plays a pattern of looped tones through the real sound server, as the Morse playback
 // does: Play, wait the tone's length, Stop, wait the gap. Arguments: optionally
-// "--volume LEFT RIGHT" (percent), then the frequency, then tone:gap pairs in milliseconds. Prints "connected" or "silent", then one line per tone:
-// the monotonic clock in seconds when Play was called and returned and when Stop was
-// called and returned, so that a recording can be set against the calls.
+// "--volume LEFT RIGHT" (percent), then the frequency, then tone:gap pairs in milliseconds. Prints
+// "connected" or "silent", then one line per tone: the monotonic clock in seconds when Play was
+// called and returned and when Stop was called and returned, so that a recording can be set against
+// the calls.
 #include "platform/Clock.h"
 #include "platform/PulseSoundService.h"
 #include "tonegen/ToneGen.h"
@@ -14,7 +15,8 @@
 
 namespace {
 double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 } // namespace
 
@@ -49,7 +51,8 @@ int main(int argc, char** argv) {
             const std::string pair = argv[i];
             const auto colon = pair.find(':');
             const int toneMs = std::atoi(pair.substr(0, colon).c_str());
-            const int gapMs = colon == std::string::npos ? 0 : std::atoi(pair.substr(colon + 1).c_str());
+            const int gapMs =
+                colon == std::string::npos ? 0 : std::atoi(pair.substr(colon + 1).c_str());
             const double playCalled = Now();
             tone.Play();
             const double playReturned = Now();
@@ -57,7 +60,8 @@ int main(int argc, char** argv) {
             const double stopCalled = Now();
             tone.Stop();
             const double stopReturned = Now();
-            std::printf("%.6f %.6f %.6f %.6f\n", playCalled, playReturned, stopCalled, stopReturned);
+            std::printf("%.6f %.6f %.6f %.6f\n", playCalled, playReturned, stopCalled,
+                        stopReturned);
             clock.Sleep(static_cast<std::uint32_t>(gapMs));
         }
         std::fflush(stdout);
