@@ -2,6 +2,7 @@
 
 #include "morse/Morse.h"
 #include "platform/qt/EngineText.h"
+#include "platform/qt/KeyboardState.h"
 #include "platform/qt/MessagePump.h"
 #include "training/TrainingWindow.h"
 
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+
+#include <optional>
 
 TForm1* Form1 = nullptr;
 
@@ -200,7 +203,10 @@ bool TForm1::HandleKeyFieldEvent(QEvent* event) {
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
     if (key->isAutoRepeat()) return true;
     // X11 sends a held key as release-press pairs with one timestamp, and Qt does not
-    // always mark them: a release waits one turn of the event loop for its twin press.
+    // always mark them. Where the X server can be asked, a release whose key is still down
+    // is such a pair and dropped (its twin press finds the key down already), and a real
+    // release is acted on at once. Elsewhere a release waits one turn of the event loop for
+    // its twin press.
     if (event->type() == QEvent::KeyPress) {
         if (pendingKey_ == key->key() && pendingTimestamp_ == key->timestamp()) {
             pendingKey_ = 0;
@@ -216,6 +222,10 @@ bool TForm1::HandleKeyFieldEvent(QEvent* event) {
         if (pendingKey_) {
             pendingRelease_->stop();
             Edit3KeyUp(VirtualKeyCode(std::exchange(pendingKey_, 0)));
+        }
+        if (const std::optional<bool> held = platform::KeyIsHeld(key->nativeScanCode())) {
+            if (!*held) Edit3KeyUp(VirtualKeyCode(key->key()));
+            return true;
         }
         pendingKey_ = key->key();
         pendingTimestamp_ = key->timestamp();

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config qt6-base-dev libpulse-dev
+  build-essential cmake pkg-config qt6-base-dev libpulse-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
   pulseaudio pulseaudio-utils xvfb xauth xdotool xclip python3
