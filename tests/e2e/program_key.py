@@ -13,21 +13,29 @@ from recording import Checks, Recorder, analyze, errors_summary, retry
 
 quivel = sys.argv[1]
 PRESSES = 20
+HOLDS = 3
 
 
 def attempt():
     checks = Checks()
     with tempfile.TemporaryDirectory() as tmp:
-        hold, presses = os.path.join(tmp, "hold.raw"), os.path.join(tmp, "presses.raw")
-        times = play(checks, tmp, hold, presses)
-        hold_result, presses_result = analyze(hold, 800), analyze(presses, 800)
+        def hold(n):
+            return os.path.join(tmp, f"hold{n}.raw")
 
-    tones = hold_result["tones"]
-    checks.true(f"one unbroken tone while the key was held (got {len(tones)})", len(tones) == 1)
-    checks.true(f"no step in the signal ({hold_result['steps']} steps)",
-                hold_result["steps"] == 0)
-    if len(tones) == 1:
-        checks.near("the tone lasts as long as the hold (ms)", tones[0]["length"], 800, 20)
+        presses = os.path.join(tmp, "presses.raw")
+        times = play(checks, tmp, hold, presses)
+        hold_results = [analyze(hold(n), 800) for n in range(HOLDS)]
+        presses_result = analyze(presses, 800)
+
+    for n, result in enumerate(hold_results):
+        tones = result["tones"]
+        checks.true(f"hold {n}: one unbroken tone while the key was held (got {len(tones)})",
+                    len(tones) == 1)
+        checks.true(f"hold {n}: no step in the signal ({result['steps']} steps)",
+                    result["steps"] == 0)
+        if len(tones) == 1:
+            checks.near(f"hold {n}: the tone lasts as long as the hold (ms)",
+                        tones[0]["length"], 800, 20)
 
     tones = presses_result["tones"]
     checks.true(f"{PRESSES} presses, {PRESSES} tones (got {len(tones)})", len(tones) == PRESSES)
@@ -43,17 +51,21 @@ def attempt():
 
 
 def play(checks, tmp, hold, presses):
-    """Keys a long hold, then short presses, each recorded; returns when each key event
+    """Keys long holds, then short presses, each recorded; returns when each key event
     reached the X server, and the presses' recorder."""
     with Program(quivel, tmp) as program:
         keyboard = Keyboard()
-        program.click(*KEY_FIELD)
-        with Recorder(hold):
-            keyboard.press("a")
-            time.sleep(0.8)
-            keyboard.release("a")
-        checks.true("one dash keyed", program.field_text(*MORSE_FIELD).strip() == "_")
-        checks.true("translated to T", program.field_text(*TEXT_FIELD).strip() == "T")
+        for n in range(HOLDS):
+            program.click(*KEY_FIELD)
+            program.key("Delete")  # empties both fields
+            with Recorder(hold(n)):
+                keyboard.press("a")
+                time.sleep(0.8)
+                keyboard.release("a")
+            checks.logic(f"hold {n}: one dash keyed",
+                         program.field_text(*MORSE_FIELD).strip() == "_")
+            checks.logic(f"hold {n}: translated to T",
+                         program.field_text(*TEXT_FIELD).strip() == "T")
 
         program.click(*KEY_FIELD)
         keys = []
@@ -63,7 +75,7 @@ def play(checks, tmp, hold, presses):
                 time.sleep(0.1)
                 keys.append((pressed, keyboard.release("a")))
                 time.sleep(0.3)
-        checks.true("ends cleanly on SIGTERM", program.terminate() == 0)
+        checks.logic("ends cleanly on SIGTERM", program.terminate() == 0)
     return {"keys": keys, "recorder": recorder}
 
 

@@ -49,7 +49,7 @@ def attempt():
         with Recorder(sos) if with_sound else open(os.devnull):
             program.key("Return")
             time.sleep(3.5)
-        checks.true("the Morse field reads '... ___ ...'",
+        checks.logic("the Morse field reads '... ___ ...'",
                     program.field_text(*MORSE_FIELD).strip() == "... ___ ...")
 
         program.click(*TEXT_FIELD)
@@ -62,7 +62,7 @@ def attempt():
             program.key("Return")
             second_enter = time.monotonic()
             time.sleep(1.5)
-        checks.true("the window answers after the stopped playback",
+        checks.logic("the window answers after the stopped playback",
                     program.field_text(*TEXT_FIELD).strip() == LONG_TEXT)
         # The last playback runs to its end before the program acts on SIGTERM: "sos" again
         # shows that its timing holds, with sound or without.
@@ -72,7 +72,7 @@ def attempt():
         time.sleep(0.3)
         program.key("Return")
         started = time.monotonic()
-        checks.true("ends cleanly on SIGTERM", program.terminate() == 0)
+        checks.logic("ends cleanly on SIGTERM", program.terminate() == 0)
         checks.near("the playback before the end took (s)", time.monotonic() - started, 3.0, 0.3)
         output = program.output()
         print(output.strip())

@@ -39,7 +39,7 @@ def attempt():
             program.key("alt+t")
             time.sleep(2.5)
         dialogs = visible_windows("^Treinar$")
-        checks.true("Alt+T opened the training window", len(dialogs) == 1)
+        checks.logic("Alt+T opened the training window", len(dialogs) == 1)
         if dialogs:
             xdotool("windowfocus", "--sync", dialogs[0])
         first = heard(paths[0], checks, "first letter")
@@ -59,8 +59,8 @@ def attempt():
 
         program.key("Escape")
         time.sleep(0.3)
-        checks.true("Esc closed the training window", not visible_windows("^Treinar$"))
-        checks.true("ends cleanly on SIGTERM", program.terminate() == 0)
+        checks.logic("Esc closed the training window", not visible_windows("^Treinar$"))
+        checks.logic("ends cleanly on SIGTERM", program.terminate() == 0)
     return checks
 
 

@@ -68,6 +68,7 @@ def analyze(path, frequency):
 class Checks:
     def __init__(self):
         self.failures = []
+        self.logic_failures = []  # failures no stall of the machine can explain
 
     def near(self, what, got, want, tolerance):
         ok = abs(got - want) <= tolerance
@@ -79,6 +80,12 @@ class Checks:
         print(f"{'ok  ' if condition else 'FAIL'} {what}")
         if not condition:
             self.failures.append(what)
+
+    def logic(self, what, condition):
+        """A check of what the program does, not of when: never retried."""
+        self.true(what, condition)
+        if not condition:
+            self.logic_failures.append(what)
 
     def passed(self):
         return not self.failures
@@ -101,11 +108,16 @@ def retry(attempt, tries=3):
     The machines that run these tests are shared virtual machines, not real-time systems:
     now and then the host stalls a process for tens of milliseconds, and a tone that was
     due in that moment comes out late or cut. That is the machine, not the program; a fault
-    of the program shows on every attempt."""
+    of the program shows on every attempt. A failed logic check (see Checks.logic) is not
+    the machine's doing and ends the test at once."""
     for n in range(1, tries + 1):
         print(f"--- attempt {n} of {tries}")
-        if attempt().passed():
+        checks = attempt()
+        if checks.passed():
             print("all checks passed")
             sys.exit(0)
+        if checks.logic_failures:
+            print(f"failed: {checks.logic_failures}")
+            sys.exit(1)
     print(f"failed on all {tries} attempts")
     sys.exit(1)
