@@ -7,7 +7,8 @@ packages=(
   build-essential cmake pkg-config qt6-base-dev libpulse-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
-  pulseaudio pulseaudio-utils xvfb xauth xdotool xclip python3
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
+  xvfb xauth xdotool xclip python3
 )
 missing=()
 for p in "${packages[@]}"; do

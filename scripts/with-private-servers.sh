@@ -3,12 +3,15 @@
 # sink is a null sink ("quivel_sink", monitor "quivel_sink.monitor"), on private sockets
 # and a free display number; stops both afterwards. Touches no user configuration.
 #   --no-sound  starts no sound server (the command sees an unreachable one)
+#   --pipewire  PipeWire's PulseAudio server (pipewire, wireplumber, pipewire-pulse, on a
+#               private D-Bus) instead of PulseAudio, with the same null sink
 #   --no-x      starts no X server
 set -euo pipefail
-sound=1 x=1
+sound=1 x=1 pipewire=0
 while [[ ${1:-} == --* ]]; do
   case $1 in
     --no-sound) sound=0 ;;
+    --pipewire) pipewire=1 ;;
     --no-x) x=0 ;;
   esac
   shift
@@ -29,14 +32,40 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export PULSE_SERVER=unix:$work/pulse.socket
 unset DBUS_SESSION_BUS_ADDRESS
 
-if ((sound)); then
+wait_for_server() {
+  for _ in $(seq 100); do pactl info >/dev/null 2>&1 && return; sleep 0.05; done
+  echo "private sound server did not start:"
+  cat "$work"/*.log
+  exit 1
+}
+
+if ((sound && pipewire)); then
+  dbus-daemon --session --fork --nopidfile --address="unix:path=$work/bus" --print-pid=3 \
+    3>"$work/dbus.pid"
+  pids+=("$(cat "$work/dbus.pid")")
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/bus
+  export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
+  pipewire >"$work/pipewire.log" 2>&1 &
+  pids+=($!)
+  sleep 0.3
+  wireplumber >"$work/wireplumber.log" 2>&1 &
+  pids+=($!)
+  pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
+  pids+=($!)
+  wait_for_server
+  pactl load-module module-null-sink sink_name=quivel_sink rate=96000 channels=2 >/dev/null
+  pactl set-default-sink quivel_sink
+  # Let the graph settle on the new sink before the tests listen.
+  parec --device=quivel_sink.monitor --latency-msec=5 --raw >/dev/null 2>&1 &
+  pids+=($!)
+  sleep 1.5
+elif ((sound)); then
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false --use-pid-file=no \
     -L "module-null-sink sink_name=quivel_sink rate=96000 channels=2" \
     -L "module-native-protocol-unix auth-anonymous=1 socket=$work/pulse.socket" \
     >"$work/pulse.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
-  pactl info >/dev/null 2>&1 || { echo "private PulseAudio did not start:"; cat "$work/pulse.log"; exit 1; }
+  wait_for_server
   # A null sink with no client asking for a short latency renders two seconds of silence
   # in one block and takes no data from its streams until they have passed; a real device
   # starts at once. A listener on the monitor holds the sink to short blocks from the
