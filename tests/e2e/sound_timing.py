@@ -2,7 +2,8 @@
 """Real sound through a private PulseAudio server: frequency, tone and gap lengths at half
 amplitude, no clicks, silence after Stop.
 Tones and gaps are held against how long the probe really waited between its calls.
-Usage: sound_timing.py TONE_PROBE [--report]
+Usage: sound_timing.py TONE_PROBE [--report] [--probe-option=OPTION...]
+(probe options choose the image's format, see tone_probe)
 With --report it plays 50 tones each of 20 and 100 ms and prints the start and stop
 latencies and the length errors (minimum, median, maximum) instead of checking each tone."""
 import os
@@ -14,6 +15,7 @@ from recording import Checks, Recorder, analyze, errors_summary, retry
 
 probe = sys.argv[1]
 report = "--report" in sys.argv
+probe_options = [a.split("=", 1)[1] for a in sys.argv if a.startswith("--probe-option=")]
 pattern = ["20:20", "100:100"] * 50 if report else ["20:100", "300:100", "100:300"] * 3
 wanted = [(int(p.split(":")[0]), int(p.split(":")[1])) for p in pattern]
 
@@ -22,7 +24,7 @@ def attempt():
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "rec.raw")
         with Recorder(path) as recorder:
-            out = subprocess.run([probe, "800", *pattern], check=True, stdout=subprocess.PIPE,
+            out = subprocess.run([probe, *probe_options, "800", *pattern], check=True, stdout=subprocess.PIPE,
                                  text=True)
         result = analyze(path, 800)
     lines = out.stdout.split("\n")

@@ -1,6 +1,7 @@
 // Plays a pattern of looped tones through the real sound server, as the Morse playback
-// does: Play, wait the tone's length, Stop, wait the gap. Arguments: optionally
-// "--volume LEFT RIGHT" (percent), then the frequency, then tone:gap pairs in milliseconds. Prints
+// does: Play, wait the tone's length, Stop, wait the gap. Arguments: options, then the
+// frequency, then tone:gap pairs in milliseconds. Options: "--volume LEFT RIGHT" (percent),
+// and for the image's format "--44100" (else 96000 Hz), "--8bit" (else 16) and "--stereo". Prints
 // "connected" or "silent", then one line per tone: the monotonic clock in seconds when Play was
 // called and returned and when Stop was called and returned, so that a recording can be set against
 // the calls.
@@ -22,14 +23,29 @@ double Now() {
 
 int main(int argc, char** argv) {
     int left = 100, right = 100;
-    if (argc > 3 && std::string(argv[1]) == "--volume") {
-        left = std::atoi(argv[2]);
-        right = std::atoi(argv[3]);
-        argv += 3;
-        argc -= 3;
+    bool lowQuality = false, eightBit = false, stereo = false;
+    while (argc > 1 && std::string(argv[1]).starts_with("--")) {
+        const std::string option = argv[1];
+        int used = 1;
+        if (option == "--volume" && argc > 3) {
+            left = std::atoi(argv[2]);
+            right = std::atoi(argv[3]);
+            used = 3;
+        } else if (option == "--44100") {
+            lowQuality = true;
+        } else if (option == "--8bit") {
+            eightBit = true;
+        } else if (option == "--stereo") {
+            stereo = true;
+        } else {
+            std::fprintf(stderr, "tone_probe: unknown option %s\n", option.c_str());
+            return 2;
+        }
+        argv += used;
+        argc -= used;
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: tone_probe [--volume LEFT RIGHT] FREQUENCY TONE:GAP...\n");
+        std::fprintf(stderr, "usage: tone_probe [OPTIONS] FREQUENCY TONE:GAP...\n");
         return 2;
     }
     platform::PulseSoundService sound;
@@ -43,6 +59,9 @@ int main(int argc, char** argv) {
         tone.SetLoop(true);
         tone.SetLeftVolume(left);
         tone.SetRightVolume(right);
+        tone.SetQuality(lowQuality ? tgLoQ : tgHiQ);
+        tone.SetResolution(eightBit ? tg8Bit : tg16Bit);
+        tone.SetStereo(stereo);
         tone.Prepare();
         std::printf("%s\n", sound.Connected() ? "connected" : "silent");
         std::fflush(stdout);
