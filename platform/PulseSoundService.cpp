@@ -11,6 +11,7 @@
 #include <mutex>
 #include <numbers>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -27,13 +28,14 @@ constexpr double TargetLatencySeconds = 0.060;
 // How far ahead of the sample being played a tone starts: the time the rewritten samples
 // need to reach the server and the server to rewind its mix.
 constexpr double StartLeadSeconds = 0.012;
-// The clock's timeline follows the server's playing position, which is known only to a
-// millisecond or two: within the tolerance it is left alone, beyond it nudged by at most
-// the slew per tone, so that no gap changes audibly, and beyond the jump limit (after a
-// dropout) taken anew.
+// The clock's timeline follows the server's playing position, which the server reports
+// only to a few milliseconds (more for a resampled stream): within the tolerance it is
+// left alone, beyond it nudged by at most the slew per tone, so that no gap changes
+// audibly. It is taken anew only after the output really ran dry (the server says so), or
+// when the two are too far apart to be a matter of reporting.
 constexpr double TimelineToleranceSeconds = 0.001;
 constexpr double TimelineSlewSeconds = 0.0002;
-constexpr double TimelineJumpSeconds = 0.008;
+constexpr double TimelineJumpSeconds = 0.050;
 constexpr auto ReconnectInterval = std::chrono::seconds(1);
 constexpr std::size_t MaxSegments = 4;
 
@@ -49,6 +51,7 @@ struct ContextDeleter {
 struct StreamDeleter {
     void operator()(pa_stream* s) const {
         pa_stream_set_write_callback(s, nullptr, nullptr);
+        pa_stream_set_underflow_callback(s, nullptr, nullptr);
         pa_stream_set_state_callback(s, nullptr, nullptr);
         pa_stream_disconnect(s);
         pa_stream_unref(s);
@@ -135,6 +138,8 @@ struct PulseSoundService::Impl {
     // The stream's timeline against the clock: frame anchorFrame was playing at anchorTime.
     SteadyTime::time_point anchorTime;
     std::int64_t anchorFrame = 0;
+    bool timelineFresh = true; // no tone on this stream yet: take the timeline from the server
+    bool ranDry = false;       // the output ran out of samples since the last tone
     std::vector<Segment> segments;
     std::vector<float> rampShape; // the rising ramp, one gain per frame
     std::vector<float> mixBuffer;
@@ -166,6 +171,7 @@ struct PulseSoundService::Impl {
     static void WriteRequested(pa_stream*, std::size_t bytes, void* self) {
         static_cast<Impl*>(self)->WriteAhead(bytes);
     }
+    static void RanDry(pa_stream*, void* self) { static_cast<Impl*>(self)->ranDry = true; }
 
     void ReportSilence(const char* why) {
         if (reportedSilence) return;
@@ -227,6 +233,7 @@ struct PulseSoundService::Impl {
         anchorFrame = 0;
         pa_stream_set_state_callback(stream.get(), &SignalStream, this);
         pa_stream_set_write_callback(stream.get(), &WriteRequested, this);
+        pa_stream_set_underflow_callback(stream.get(), &RanDry, this);
         const auto frameBytes = static_cast<std::uint32_t>(pa_frame_size(&spec));
         const auto ms = [&](double seconds) {
             return static_cast<std::uint32_t>(seconds * format.rate) * frameBytes;
@@ -250,8 +257,7 @@ struct PulseSoundService::Impl {
         for (;;) {
             pa_stream_state_t state = pa_stream_get_state(stream.get());
             if (state == PA_STREAM_READY) {
-                anchorTime = SteadyTime::now(); // with no prebuffering, playback starts now
-                anchorFrame = 0;
+                timelineFresh = true;
                 return true;
             }
             if (!PA_STREAM_IS_GOOD(state)) {
@@ -393,6 +399,18 @@ struct PulseSoundService::Impl {
         return TimelineFrame(now);
     }
 
+    // Asks the server for its playing position now and waits for the answer.
+    void RefreshTiming() {
+        OperationPtr op(pa_stream_update_timing_info(
+            stream.get(),
+            [](pa_stream*, int, void* self) {
+                pa_threaded_mainloop_signal(static_cast<Impl*>(self)->mainloop.get(), 0);
+            },
+            this));
+        while (op && pa_operation_get_state(op.get()) == PA_OPERATION_RUNNING && StreamReady())
+            pa_threaded_mainloop_wait(mainloop.get());
+    }
+
     std::int64_t TimelineFrame(SteadyTime::time_point t) const {
         const double since = std::chrono::duration<double>(t - anchorTime).count();
         return anchorFrame + std::llround(since * streamFormat.rate);
@@ -402,14 +420,22 @@ struct PulseSoundService::Impl {
         Segment s;
         s.tone = std::move(tone);
         s.loop = loop;
+        const auto frames = [&](double seconds) {
+            return std::llround(seconds * streamFormat.rate);
+        };
+        if (timelineFresh) {
+            // A new stream's first moments are uneven (the server fills its queue and may
+            // run ahead of it): the first tone goes by the server's own word, asked anew.
+            RefreshTiming();
+            anchorTime = SteadyTime::now();
+            anchorFrame = PlayingFrame(anchorTime);
+            timelineFresh = false;
+        }
         s.startedAt = SteadyTime::now();
         // Tones start on the clock's timeline, so that gaps keep their length; the server's
         // playing position only corrects it when the two have come apart.
         const std::int64_t behind = PlayingFrame(s.startedAt) - TimelineFrame(s.startedAt);
-        const auto frames = [&](double seconds) {
-            return std::llround(seconds * streamFormat.rate);
-        };
-        if (std::abs(behind) > frames(TimelineJumpSeconds))
+        if (std::exchange(ranDry, false) || std::abs(behind) > frames(TimelineJumpSeconds))
             anchorFrame += behind;
         else if (std::abs(behind) > frames(TimelineToleranceSeconds))
             anchorFrame += std::clamp<std::int64_t>(behind, -frames(TimelineSlewSeconds),

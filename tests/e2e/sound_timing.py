@@ -16,7 +16,8 @@ from recording import Checks, Recorder, analyze, errors_summary, retry
 probe = sys.argv[1]
 report = "--report" in sys.argv
 probe_options = [a.split("=", 1)[1] for a in sys.argv if a.startswith("--probe-option=")]
-pattern = ["20:20", "100:100"] * 50 if report else ["20:100", "300:100", "100:300"] * 3
+# The 2.5 s tone runs the 1 s image round its loop twice: no gap or step where it wraps.
+pattern = ["20:20", "100:100"] * 50 if report else ["2500:100"] + ["20:100", "300:100", "100:300"] * 3
 wanted = [(int(p.split(":")[0]), int(p.split(":")[1])) for p in pattern]
 
 
