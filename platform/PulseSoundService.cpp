@@ -33,6 +33,7 @@ constexpr double StartLeadSeconds = 0.012;
 // left alone, beyond it nudged by at most the slew per tone, so that no gap changes
 // audibly. It is taken anew only after the output really ran dry (the server says so), or
 // when the two are too far apart to be a matter of reporting.
+constexpr double TakenMarginSeconds = 0.003;
 constexpr double TimelineToleranceSeconds = 0.001;
 constexpr double TimelineSlewSeconds = 0.0002;
 constexpr double TimelineJumpSeconds = 0.050;
@@ -140,6 +141,9 @@ struct PulseSoundService::Impl {
     std::int64_t anchorFrame = 0;
     bool timelineFresh = true; // no tone on this stream yet: take the timeline from the server
     bool ranDry = false;       // the output ran out of samples since the last tone
+    // PulseAudio takes back samples it has already mixed when they are rewritten; PipeWire's
+    // server does not, so there a tone starts only past what it has taken from the queue.
+    bool serverRewinds = true;
     std::vector<Segment> segments;
     std::vector<float> rampShape; // the rising ramp, one gain per frame
     std::vector<float> mixBuffer;
@@ -203,7 +207,27 @@ struct PulseSoundService::Impl {
         }
         if (reportedSilence) std::fprintf(stderr, "quivel: sound server found; sound is back\n");
         reportedSilence = false;
+        serverRewinds = ServerName().find("PipeWire") == std::string::npos;
         return true;
+    }
+
+    std::string ServerName() {
+        std::string found;
+        struct Query {
+            Impl* d;
+            std::string* name;
+        } query{this, &found};
+        OperationPtr op(pa_context_get_server_info(
+            context.get(),
+            [](pa_context*, const pa_server_info* info, void* userdata) {
+                auto* q = static_cast<Query*>(userdata);
+                if (info && info->server_name) *q->name = info->server_name;
+                pa_threaded_mainloop_signal(q->d->mainloop.get(), 0);
+            },
+            &query));
+        while (op && pa_operation_get_state(op.get()) == PA_OPERATION_RUNNING && ContextReady())
+            pa_threaded_mainloop_wait(mainloop.get());
+        return found;
     }
 
     bool EnsureContext() {
@@ -399,6 +423,19 @@ struct PulseSoundService::Impl {
         return TimelineFrame(now);
     }
 
+    // How far the server has taken samples from our queue by now: its last report carried
+    // forward at the stream's rate.
+    std::int64_t TakenFrame() const {
+        const pa_timing_info* t = StreamReady() ? pa_stream_get_timing_info(stream.get()) : nullptr;
+        if (!t || t->read_index_corrupt) return writeIndex;
+        timeval now;
+        pa_gettimeofday(&now);
+        const auto age = static_cast<std::int64_t>(pa_timeval_diff(&now, &t->timestamp));
+        return t->read_index / static_cast<std::int64_t>(FrameBytes()) +
+               (t->playing ? age * streamFormat.rate / static_cast<std::int64_t>(PA_USEC_PER_SEC)
+                           : 0);
+    }
+
     // Asks the server for its playing position now and waits for the answer.
     void RefreshTiming() {
         OperationPtr op(pa_stream_update_timing_info(
@@ -442,6 +479,9 @@ struct PulseSoundService::Impl {
                                                     frames(TimelineSlewSeconds));
         const std::int64_t half = RampFrames() / 2;
         s.start = TimelineFrame(s.startedAt) + frames(StartLeadSeconds) + half;
+        if (!serverRewinds)
+            s.start =
+                std::max<std::int64_t>(s.start, TakenFrame() + frames(TakenMarginSeconds) + half);
         if (!loop) s.stop = s.start + s.tone->FrameCount();
         const std::int64_t rewriteFrom = s.start - half;
         segments.push_back(std::move(s));
