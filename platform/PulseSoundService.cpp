@@ -241,11 +241,11 @@ struct PulseSoundService::Impl {
     bool OpenStream(const ImageFormat& format) {
         stream.reset();
         segments.clear();
-        pa_sample_spec spec{format.bits == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_U8, format.rate,
-                            Channels};
+        pa_sample_spec sampleFormat{format.bits == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_U8, format.rate,
+                                    Channels};
         pa_channel_map map;
         pa_channel_map_init_stereo(&map);
-        stream.reset(pa_stream_new(context.get(), "Morse", &spec, &map));
+        stream.reset(pa_stream_new(context.get(), "Morse", &sampleFormat, &map));
         if (!stream) return false;
         streamFormat = format;
         rampShape.resize(static_cast<std::size_t>(
@@ -254,11 +254,12 @@ struct PulseSoundService::Impl {
             rampShape[k] = static_cast<float>(
                 RaisedCosine(static_cast<double>(k) / static_cast<double>(rampShape.size())));
         writeIndex = 0;
-        anchorFrame = 0;
+        timelineFresh = true;
+        ranDry = false;
         pa_stream_set_state_callback(stream.get(), &SignalStream, this);
         pa_stream_set_write_callback(stream.get(), &WriteRequested, this);
         pa_stream_set_underflow_callback(stream.get(), &RanDry, this);
-        const auto frameBytes = static_cast<std::uint32_t>(pa_frame_size(&spec));
+        const auto frameBytes = static_cast<std::uint32_t>(pa_frame_size(&sampleFormat));
         const auto ms = [&](double seconds) {
             return static_cast<std::uint32_t>(seconds * format.rate) * frameBytes;
         };
@@ -280,10 +281,7 @@ struct PulseSoundService::Impl {
         }
         for (;;) {
             pa_stream_state_t state = pa_stream_get_state(stream.get());
-            if (state == PA_STREAM_READY) {
-                timelineFresh = true;
-                return true;
-            }
+            if (state == PA_STREAM_READY) return true;
             if (!PA_STREAM_IS_GOOD(state)) {
                 stream.reset();
                 return false;
@@ -519,7 +517,7 @@ PulseSoundService::~PulseSoundService() {
 namespace {
 // Holds the main loop's lock for a scope.
 class LoopLock {
-  public:
+public:
     explicit LoopLock(pa_threaded_mainloop* m) : m_(m) {
         if (m_) pa_threaded_mainloop_lock(m_);
     }
@@ -529,7 +527,7 @@ class LoopLock {
     LoopLock(const LoopLock&) = delete;
     LoopLock& operator=(const LoopLock&) = delete;
 
-  private:
+private:
     pa_threaded_mainloop* m_;
 };
 } // namespace

@@ -32,7 +32,7 @@ struct pa_stream;
 namespace platform {
 
 class PulseSoundService final : public ISoundService, public IWaveOutVolume {
-  public:
+public:
     explicit PulseSoundService(std::string applicationName = "QUIVEL");
     ~PulseSoundService() override;
     PulseSoundService(const PulseSoundService&) = delete;
@@ -50,7 +50,7 @@ class PulseSoundService final : public ISoundService, public IWaveOutVolume {
 
     struct Impl;
 
-  private:
+private:
     std::unique_ptr<Impl> impl_;
 };
 

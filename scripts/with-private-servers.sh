@@ -39,6 +39,16 @@ wait_for_server() {
   exit 1
 }
 
+# A null sink with no client asking for a short latency renders seconds of silence in one
+# block and takes no data from its streams until they have passed (PipeWire's graph, too,
+# needs a moment on a new sink); a real device starts at once. A listener on the monitor
+# holds the sink to short blocks from then on; the first block passes before the tests.
+hold_sink_to_short_blocks() {
+  parec --device=quivel_sink.monitor --latency-msec=5 --raw >/dev/null 2>&1 &
+  pids+=($!)
+  sleep "$1"
+}
+
 if ((sound && pipewire)); then
   dbus-daemon --session --fork --nopidfile --address="unix:path=$work/bus" --print-pid=3 \
     3>"$work/dbus.pid"
@@ -55,10 +65,7 @@ if ((sound && pipewire)); then
   wait_for_server
   pactl load-module module-null-sink sink_name=quivel_sink rate=96000 channels=2 >/dev/null
   pactl set-default-sink quivel_sink
-  # Let the graph settle on the new sink before the tests listen.
-  parec --device=quivel_sink.monitor --latency-msec=5 --raw >/dev/null 2>&1 &
-  pids+=($!)
-  sleep 1.5
+  hold_sink_to_short_blocks 1.5
 elif ((sound)); then
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false --use-pid-file=no \
     -L "module-null-sink sink_name=quivel_sink rate=96000 channels=2" \
@@ -66,13 +73,7 @@ elif ((sound)); then
     >"$work/pulse.log" 2>&1 &
   pids+=($!)
   wait_for_server
-  # A null sink with no client asking for a short latency renders two seconds of silence
-  # in one block and takes no data from its streams until they have passed; a real device
-  # starts at once. A listener on the monitor holds the sink to short blocks from the
-  # first block on, which then passes before the tests begin.
-  parec --device=quivel_sink.monitor --latency-msec=5 --raw >/dev/null 2>&1 &
-  pids+=($!)
-  sleep 2.2
+  hold_sink_to_short_blocks 2.2 # its first block is two seconds long
 fi
 
 if ((x)); then
