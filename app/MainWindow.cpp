@@ -6,6 +6,7 @@
 #include "platform/qt/MessagePump.h"
 #include "training/TrainingWindow.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -80,12 +81,22 @@ QLineEdit* MakeField(QWidget* parent, QRect geometry) {
     return field;
 }
 
+// A plain top-level widget is a "filler" to assistive technology; the main window is a
+// frame, so that a screen reader announces its title when it is entered.
+QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("TForm1") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 TForm1::TForm1(platform::IClock& clock, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       clock_(clock), pendingRelease_(new QTimer(this)) {
+    static const bool accessibleFrame = (QAccessible::installFactory(MainWindowAccessible), true);
+    (void)accessibleFrame;
     setWindowTitle(QStringLiteral("QUIVEL - código Morse"));
     setFont(WindowFont());
     setFixedSize(533, 112);
@@ -106,6 +117,7 @@ TForm1::TForm1(platform::IClock& clock, QWidget* parent)
     SpinEdit1->SetValue(100);
     Som = new QPushButton(QStringLiteral("&Som"), this);
     Som->setGeometry(476, 72, 41, 25);
+    Som->setDefault(true); // drawn as the default button: Enter presses it
     Edit3 = MakeField(this, {52, 72, 21, 24});
     Edit3->setReadOnly(true);
     Button1 = new QPushButton(QStringLiteral("&Treino"), this);
@@ -122,6 +134,7 @@ TForm1::TForm1(platform::IClock& clock, QWidget* parent)
     QWidget::setTabOrder(Edit3, Button1);
     QWidget::setTabOrder(Button1, SpinEdit2);
     etexto->setFocus();
+    DescribeForAssistiveTechnology();
 
     ToneGen1 = std::make_unique<TToneGen>();
     ToneGen1->SetName("ToneGen1");
@@ -133,7 +146,7 @@ TForm1::TForm1(platform::IClock& clock, QWidget* parent)
         w->installEventFilter(this);
     connect(Som, &QPushButton::clicked, this, &TForm1::SomClick);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(SpinEdit2, &QLineEdit::textChanged, this, &TForm1::SpinEdit2Change);
+    connect(SpinEdit2, &platform::TSpinEdit::textChanged, this, &TForm1::SpinEdit2Change);
     pendingRelease_->setSingleShot(true);
     pendingRelease_->setInterval(0);
     connect(pendingRelease_, &QTimer::timeout, this, [this] {
@@ -144,6 +157,23 @@ TForm1::TForm1(platform::IClock& clock, QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
+
+// What a screen reader says for each control: every field is named by the caption beside
+// it, and the terse captions get a description.
+void TForm1::DescribeForAssistiveTechnology() {
+    const std::pair<QLabel*, QWidget*> captions[] = {
+        {Label2, etexto}, {Label1, emorse}, {Label5, Edit3}, {Label3, SpinEdit1}, {Label4, SpinEdit2}};
+    for (auto [label, field] : captions) {
+        label->setBuddy(field);
+        field->setAccessibleName(label->text().chopped(1)); // without the colon
+    }
+    SpinEdit1->setAccessibleDescription(QStringLiteral("Duração de um ponto, em milissegundos"));
+    Edit3->setAccessibleDescription(QStringLiteral(
+        "Segure qualquer tecla para transmitir: um toque curto é ponto, um longo é traço"));
+    SpinEdit2->setAccessibleDescription(QStringLiteral("Altura do som, em hertz"));
+    Som->setAccessibleDescription(QStringLiteral("Toca o campo Morse, ou para o som"));
+    Button1->setAccessibleDescription(QStringLiteral("Abre a janela de treino"));
+}
 
 void TForm1::showEvent(QShowEvent* event) {
     if (!centred_) {

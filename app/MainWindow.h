@@ -62,6 +62,7 @@ private:
     void MoveCaretsToEnd() override;
 
     bool HandleKeyFieldEvent(QEvent* event);
+    void DescribeForAssistiveTechnology();
 
     platform::IClock& clock_;
     bool centred_ = false;

@@ -2,6 +2,7 @@
 // hidden training window, then the message loop until the main window is closed.
 #include "app/MainWindow.h"
 #include "app/SoundSetup.h"
+#include "platform/qt/QtTranslations.h"
 #include "training/TrainingWindow.h"
 
 #include <QApplication>
@@ -18,8 +19,9 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
+    // The application's name only: a display name would be appended to every window title.
     QApplication::setApplicationName(QStringLiteral("QUIVEL"));
-    QApplication::setApplicationDisplayName(QStringLiteral("QUIVEL"));
+    platform::InstallQtTranslations(application);
 
     SoundSetup sound; // the sound server, or silence without one; lives past both windows
     sound.QuitOnTerminationSignals(application);

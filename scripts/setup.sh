@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
-  xvfb xauth xdotool xclip python3
+  xvfb xauth xdotool xclip x11-utils python3
+  dbus at-spi2-core python3-gi gir1.2-atspi-2.0 qt6-translations-l10n
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,13 +6,16 @@
 #   --pipewire  PipeWire's PulseAudio server (pipewire, wireplumber, pipewire-pulse, on a
 #               private D-Bus) instead of PulseAudio, with the same null sink
 #   --no-x      starts no X server
+#   --a11y      a private session D-Bus on which the accessibility bus starts, with Qt's
+#               accessibility on, so that a test reads what a screen reader reads
 set -euo pipefail
-sound=1 x=1 pipewire=0
+sound=1 x=1 pipewire=0 a11y=0
 while [[ ${1:-} == --* ]]; do
   case $1 in
     --no-sound) sound=0 ;;
     --pipewire) pipewire=1 ;;
     --no-x) x=0 ;;
+    --a11y) a11y=1 ;;
   esac
   shift
 done
@@ -49,11 +52,20 @@ hold_sink_to_short_blocks() {
   sleep "$1"
 }
 
-if ((sound && pipewire)); then
+start_session_bus() {
   dbus-daemon --session --fork --nopidfile --address="unix:path=$work/bus" --print-pid=3 \
     3>"$work/dbus.pid"
   pids+=("$(cat "$work/dbus.pid")")
   export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/bus
+}
+
+if ((a11y)); then
+  start_session_bus
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+fi
+
+if ((sound && pipewire)); then
+  [[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]] || start_session_bus
   export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
   pipewire >"$work/pipewire.log" 2>&1 &
   pids+=($!)

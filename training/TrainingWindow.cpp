@@ -3,6 +3,7 @@
 #include "platform/qt/EngineText.h"
 #include "training/Training.h"
 
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -45,7 +46,8 @@ TForm2::TForm2(TrainingSound sound, QWidget* parent)
                                 QStringLiteral("Letras, Números e Pontuação")};
     for (int i = 0; i < 3; ++i) {
         auto* item = new QRadioButton(captions[i], RadioGroup1);
-        item->setGeometry(8, 18 + i * 22, 165, 20);
+        // Full width of the frame: the longest caption needs all of it.
+        item->setGeometry(3, 18 + i * 22, 171, 20);
         items_->addButton(item, i);
         item->installEventFilter(this);
     }
@@ -53,6 +55,7 @@ TForm2::TForm2(TrainingSound sound, QWidget* parent)
 
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setGeometry(8, 4, 125, 89);
+    GroupBox1->setAccessibleName(QStringLiteral("Resposta"));
     Label1 = new QLabel(GroupBox1);
     Label1->setGeometry(12, 18, 101, 20);
     Label1->setAlignment(Qt::AlignCenter);
@@ -62,6 +65,10 @@ TForm2::TForm2(TrainingSound sound, QWidget* parent)
     verdictFont.setPixelSize(21);
     verdictFont.setBold(true);
     Label1->setFont(verdictFont);
+    // The window's button-face background would draw the text in the button-text colour;
+    // the verdict's colour is its window-text colour.
+    Label1->setForegroundRole(QPalette::WindowText);
+    Label1->setAccessibleDescription(QStringLiteral("Resultado"));
     ShowVerdict(QString(), QColor(0, 128, 0));
     Bnsei = new QPushButton(QStringLiteral("Não sei"), GroupBox1);
     Bnsei->setGeometry(32, 50, 61, 25);
@@ -100,7 +107,14 @@ void TForm2::showEvent(QShowEvent* event) {
 }
 
 void TForm2::ShowVerdict(const QString& text, const QColor& colour) {
+    // A screen reader announces the verdict on a change of the label's name; the same
+    // verdict twice in a row is a new verdict too.
+    const bool same = Label1->text() == text;
     Label1->setText(text);
+    if (same) {
+        QAccessibleEvent event(Label1, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
     QPalette palette = Label1->palette();
     palette.setColor(QPalette::WindowText, colour);
     Label1->setPalette(palette);
@@ -150,6 +164,10 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
         Bnsei->click();
         return true;
     }
+    // Only a typed character is an answer: Tab moves the focus, and a combination with Alt
+    // or Ctrl is a shortcut.
+    const bool focusKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (focusKey || (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) return false;
     const QString text = key->text();
     if (text.isEmpty()) return false;
     const std::string bytes = platform::ToEngineText(text);

@@ -2,34 +2,32 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
-#include <QToolButton>
+#include <algorithm>
 #include <limits>
 
 namespace platform {
 
-namespace {
-constexpr int ArrowWidth = 15;
-}
-
-TSpinEdit::TSpinEdit(QWidget* parent)
-    : QLineEdit(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
-    for (QToolButton* arrow : {up_, down_}) {
-        arrow->setFocusPolicy(Qt::NoFocus);
-        arrow->setAutoRepeat(true);
-        arrow->setCursor(Qt::ArrowCursor);
-    }
-    up_->setArrowType(Qt::UpArrow);
-    down_->setArrowType(Qt::DownArrow);
-    connect(up_, &QToolButton::clicked, this, &TSpinEdit::StepUp);
-    connect(down_, &QToolButton::clicked, this, &TSpinEdit::StepDown);
-    setTextMargins(0, 0, ArrowWidth, 0);
+TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
+    // The value is read from the text whenever it is needed; the text stays as typed.
+    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+    setKeyboardTracking(true);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::textChanged);
     setText(QStringLiteral("0"));
 }
 
 void TSpinEdit::SetBounds(std::int32_t min, std::int32_t max) {
     min_ = min;
     max_ = max;
+}
+
+QString TSpinEdit::text() const {
+    return lineEdit()->text();
+}
+
+void TSpinEdit::setText(const QString& text) {
+    lineEdit()->setText(text);
 }
 
 std::int64_t TSpinEdit::Clamped(std::int64_t value) const {
@@ -43,8 +41,7 @@ std::int64_t TSpinEdit::Clamped(std::int64_t value) const {
 
 std::int32_t TSpinEdit::Value() const {
     bool ok = false;
-    const QString t = text().trimmed();
-    std::int32_t value = t.toInt(&ok, 10);
+    const std::int32_t value = text().trimmed().toInt(&ok, 10);
     return ok ? value : min_;
 }
 
@@ -53,15 +50,21 @@ void TSpinEdit::SetValue(std::int64_t value) {
     if (t != text()) setText(t);
 }
 
+void TSpinEdit::stepBy(int steps) {
+    SetValue(std::int64_t{Value()} + steps);
+}
+
+// Every text is acceptable while typed: a half-typed number, a lone sign or an empty field
+// reads as the lower bound, and the focus-out rule alone corrects the text.
+QValidator::State TSpinEdit::validate(QString&, int&) const {
+    return QValidator::Acceptable;
+}
+
+QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
+    return StepUpEnabled | StepDownEnabled;
+}
+
 void TSpinEdit::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Up) {
-        StepUp();
-        return;
-    }
-    if (event->key() == Qt::Key_Down) {
-        StepDown();
-        return;
-    }
     const QString typed = event->text();
     if (typed.size() == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         const QChar c = typed.at(0);
@@ -73,7 +76,12 @@ void TSpinEdit::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
-    QLineEdit::keyPressEvent(event);
+    // Page Up and Page Down would step by ten; this field steps by one only.
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+        event->ignore();
+        return;
+    }
+    QAbstractSpinBox::keyPressEvent(event);
 }
 
 void TSpinEdit::focusOutEvent(QFocusEvent* event) {
@@ -81,14 +89,7 @@ void TSpinEdit::focusOutEvent(QFocusEvent* event) {
         const std::int32_t value = Value();
         if (Clamped(value) != value) SetValue(value);
     }
-    QLineEdit::focusOutEvent(event);
-}
-
-void TSpinEdit::resizeEvent(QResizeEvent* event) {
-    QLineEdit::resizeEvent(event);
-    const int half = height() / 2;
-    up_->setGeometry(width() - ArrowWidth - 1, 1, ArrowWidth, half - 1);
-    down_->setGeometry(width() - ArrowWidth - 1, half, ArrowWidth, height() - half - 1);
+    QAbstractSpinBox::focusOutEvent(event);
 }
 
 } // namespace platform

@@ -6,17 +6,23 @@
 // by the program, and the value held when the field loses the focus, are clamped; a value
 // being typed is read as typed. Typed characters other than digits, signs, the decimal
 // separator and control characters are refused with a beep.
+//
+// It is built on Qt's abstract spin box so that assistive technology presents it as a spin
+// box with a value, but it keeps its own text rules: the text is never reformatted while
+// typed, and a text that is not a number stays as it is.
 #pragma once
 
-#include <QLineEdit>
+#include <QAbstractSpinBox>
 #include <cstdint>
-
-class QToolButton;
 
 namespace platform {
 
-class TSpinEdit : public QLineEdit {
+class TSpinEdit : public QAbstractSpinBox {
     Q_OBJECT
+    // Read by the accessibility layer as the spin box's current value.
+    Q_PROPERTY(int value READ Value)
+    Q_PROPERTY(int minimum READ MinValue)
+    Q_PROPERTY(int maximum READ MaxValue)
 public:
     explicit TSpinEdit(QWidget* parent = nullptr);
 
@@ -29,16 +35,23 @@ public:
     void StepUp() { SetValue(std::int64_t{Value()} + 1); }
     void StepDown() { SetValue(std::int64_t{Value()} - 1); }
 
+    QString text() const;
+    void setText(const QString& text);
+
+    void stepBy(int steps) override;
+    QValidator::State validate(QString& input, int& pos) const override;
+
+signals:
+    void textChanged(const QString& text);
+
 protected:
+    StepEnabled stepEnabled() const override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::int64_t Clamped(std::int64_t value) const;
 
-    QToolButton* up_;
-    QToolButton* down_;
     std::int32_t min_ = 0;
     std::int32_t max_ = 0;
 };

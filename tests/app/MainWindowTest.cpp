@@ -5,6 +5,7 @@
 #include "support/RecordingSound.h"
 #include "training/TrainingWindow.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,15 +48,43 @@ TEST_F(MainWindowFixture, ControlsSitWhereTheLayoutPutsThem) {
     EXPECT_LE(form->Label4->geometry().right(), 299);
     EXPECT_LE(form->Label5->geometry().right(), 51);
     EXPECT_LE(form->Label3->geometry().right(), 127);
-    // Tab order: etexto, emorse, Som, SpinEdit1, Edit3, Button1, SpinEdit2.
+    // Tab order: etexto, emorse, Som, SpinEdit1, Edit3, Button1, SpinEdit2, as Tab walks it
+    // (a spin edit's focus sits in its inner text field).
     QWidget* expected[] = {form->emorse, form->Som, form->SpinEdit1, form->Edit3, form->Button1,
-                           form->SpinEdit2};
-    QWidget* w = form->etexto;
+                           form->SpinEdit2, form->etexto};
+    form->etexto->setFocus();
     for (QWidget* next : expected) {
-        w = w->nextInFocusChain();
-        while (w->focusPolicy() == Qt::NoFocus) w = w->nextInFocusChain();
-        EXPECT_EQ(w, next);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(focused == next || focused->parentWidget() == next)
+            << "expected " << next->metaObject()->className() << ", got "
+            << focused->metaObject()->className();
     }
+}
+
+TEST_F(MainWindowFixture, CaptionsFitWithTheShippedFontAndSomIsDrawnAsDefault) {
+    EXPECT_EQ(QFontInfo(form->font()).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(form->etexto->font()).family(), "Liberation Mono");
+    // Each caption whole, and clear of the field on its right.
+    const std::pair<QLabel*, QWidget*> captions[] = {{form->Label1, form->emorse},
+                                                     {form->Label2, form->etexto},
+                                                     {form->Label3, form->SpinEdit1},
+                                                     {form->Label4, form->SpinEdit2},
+                                                     {form->Label5, form->Edit3}};
+    for (auto [label, field] : captions) {
+        const int textWidth = QFontMetrics(label->font()).horizontalAdvance(label->text());
+        EXPECT_LE(textWidth, label->width()) << label->text().toStdString();
+        EXPECT_LT(label->x() + textWidth, field->x()) << label->text().toStdString();
+    }
+    for (QPushButton* button : {form->Som, form->Button1}) {
+        const QString caption = button->text().remove('&');
+        EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(caption) + 8, button->width());
+    }
+    // The same button without the default mark draws differently.
+    QPushButton plain(form->Som->text(), form.get());
+    plain.setGeometry(QRect({0, 0}, form->Som->size()));
+    EXPECT_NE(plain.grab().toImage(), form->Som->grab().toImage());
 }
 
 TEST_F(MainWindowFixture, ToneGen1CarriesItsStoredSettingsAndFollowsTheFrequencyField) {

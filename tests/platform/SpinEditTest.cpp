@@ -48,7 +48,7 @@ TEST(SpinEdit, RefusesLettersAndReadsTypedValuesUntilFocusLeaves) {
     window.show();
     e->setFocus();
     e->clear();
-    QSignalSpy changes(e, &QLineEdit::textChanged);
+    QSignalSpy changes(e, &TSpinEdit::textChanged);
     QTest::keyClicks(e, "5x");
     EXPECT_EQ(e->text(), "5") << "the letter is refused";
     EXPECT_EQ(e->Value(), 5) << "read as typed";

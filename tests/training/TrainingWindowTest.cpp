@@ -40,7 +40,19 @@ struct TrainingWindowFixture : ::testing::Test {
     void Type(char c) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), c);
     }
-    QColor VerdictColour() const { return form->Label1->palette().color(QPalette::WindowText); }
+    // Pixels of the verdict label, as drawn, that have exactly this colour.
+    int DrawnPixels(QColor colour) const {
+        const QImage image = form->Label1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) == colour.rgb();
+        return count;
+    }
+    void ExpectDrawnIn(QColor colour) const {
+        EXPECT_GT(DrawnPixels(colour), 20) << colour.name().toStdString();
+        EXPECT_EQ(DrawnPixels(Qt::black), 0) << "no text in the plain text colour";
+    }
 };
 
 TEST_F(TrainingWindowFixture, LayoutAndOpening) {
@@ -64,20 +76,59 @@ TEST_F(TrainingWindowFixture, VerdictsAndTheirColours) {
     const char wrong = asked == 'Q' ? 'W' : 'Q';
     form->FormKeyPress(wrong);
     EXPECT_EQ(form->Label1->text(), "Errado");
-    EXPECT_EQ(VerdictColour(), QColor(255, 0, 0));
+    ExpectDrawnIn(QColor(255, 0, 0));
     EXPECT_EQ(AskedCharacter().Letter, asked) << "the same character is asked again";
     EXPECT_TRUE(form->Timer1->isActive());
 
     form->FormKeyPress(static_cast<char>(asked - 'A' + 'a'));
     EXPECT_EQ(form->Label1->text(), "Certo");
-    EXPECT_EQ(VerdictColour(), QColor(0, 128, 0));
+    ExpectDrawnIn(QColor(0, 128, 0));
     EXPECT_EQ(TrainingIndex, 1);
 
     const char next = AskedCharacter().Letter;
     form->BnseiClick();
     EXPECT_EQ(form->Label1->text(), QString(QChar(next)));
-    EXPECT_EQ(VerdictColour(), QColor(0, 0, 255));
+    ExpectDrawnIn(QColor(0, 0, 255));
     EXPECT_EQ(TrainingIndex, 2);
+}
+
+TEST_F(TrainingWindowFixture, OnlyATypedCharacterIsAnAnswer) {
+    form->Timer1->stop();
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } rows[] = {
+        {"Tab", Qt::Key_Tab, Qt::NoModifier},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier},
+        {"Alt+A", Qt::Key_A, Qt::AltModifier},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier},
+        {"Ctrl+Alt+E", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier},
+    };
+    for (const auto& row : rows) {
+        QWidget* before = QApplication::focusWidget();
+        ASSERT_NE(before, nullptr);
+        QTest::keyClick(before, row.key, row.modifiers);
+        EXPECT_EQ(form->Label1->text(), "") << row.name << " gave a verdict";
+        EXPECT_FALSE(form->Timer1->isActive()) << row.name << " armed a replay";
+        EXPECT_EQ(TrainingIndex, 0) << row.name;
+        if (row.key == Qt::Key_Tab || row.key == Qt::Key_Backtab) {
+            EXPECT_NE(QApplication::focusWidget(), before) << row.name << " moves the focus";
+        }
+    }
+}
+
+TEST_F(TrainingWindowFixture, CaptionsFitWithTheShippedFont) {
+    EXPECT_EQ(QFontInfo(form->font()).family(), "Liberation Sans");
+    for (int i = 0; i < 3; ++i) {
+        QRadioButton* item = form->RadioItem(i);
+        EXPECT_LE(item->sizeHint().width(), item->width()) << item->text().toStdString();
+        EXPECT_LE(item->geometry().right(), form->RadioGroup1->contentsRect().right());
+    }
+    const QFontMetrics metrics(form->font());
+    EXPECT_LE(metrics.horizontalAdvance(form->Bnsei->text()) + 8, form->Bnsei->width());
+    EXPECT_LE(metrics.horizontalAdvance(form->RadioGroup1->title()) + 16,
+              form->RadioGroup1->width());
 }
 
 TEST_F(TrainingWindowFixture, SpaceGivesNoVerdictButPressesTheFocusedButton) {
