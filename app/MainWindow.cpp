@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <limits>
 #include <optional>
 
 TForm1* Form1 = nullptr;
@@ -77,6 +78,9 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, QRect geometry) {
 QLineEdit* MakeField(QWidget* parent, QRect geometry) {
     auto* field = new QLineEdit(parent);
     field->setGeometry(geometry);
+    // A field takes a text of any length: a silent cut would leave the two fields out of
+    // step, and translating the cut one back would destroy the user's text.
+    field->setMaxLength(std::numeric_limits<int>::max());
     field->setFont(FieldFont());
     return field;
 }
@@ -187,14 +191,23 @@ void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
+namespace {
+// Writes a translation into a field and puts the caret at its end with nothing selected.
+// A field whose text is already the translation (a Shift or an arrow key was released) is
+// not laid out again: in a long field that is most of a key's cost.
+void ShowTranslation(QLineEdit* field, const std::string& translation) {
+    const QString text = platform::FromEngineText(translation);
+    if (text != field->text()) field->setText(text);
+    field->setCursorPosition(static_cast<int>(text.size()));
+}
+} // namespace
+
 void TForm1::etextoKeyUp() {
-    emorse->setText(platform::FromEngineText(TextToMorse(platform::ToEngineText(etexto->text()))));
-    emorse->setCursorPosition(static_cast<int>(emorse->text().size()));
+    ShowTranslation(emorse, TextToMorse(platform::ToEngineText(etexto->text())));
 }
 
 void TForm1::emorseKeyUp() {
-    etexto->setText(platform::FromEngineText(MorseToText(platform::ToEngineText(emorse->text()))));
-    etexto->setCursorPosition(static_cast<int>(etexto->text().size()));
+    ShowTranslation(etexto, MorseToText(platform::ToEngineText(emorse->text())));
 }
 
 void TForm1::FormCreate() { SpinEdit2Change(); }

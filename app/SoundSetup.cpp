@@ -1,5 +1,7 @@
 #include "app/SoundSetup.h"
 
+#include "morse/Playback.h"
+
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -11,7 +13,9 @@ namespace {
 int signalPipe[2] = {-1, -1};
 
 void OnTerminationSignal(int) {
-    // Only async-signal-safe work here: the event loop reads the pipe and quits.
+    // Only async-signal-safe work here: a running element's wait ends at once, and the
+    // event loop reads the pipe and quits.
+    platform::InterruptSleeps();
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
 }
@@ -35,12 +39,12 @@ void SoundSetup::QuitOnTerminationSignals(QApplication& application) {
     QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, &application, [] {
         char byte;
         [[maybe_unused]] auto got = ::read(signalPipe[0], &byte, 1);
+        MorsePlaying = false; // a playback in progress stops before its next character
         QApplication::quit();
     });
     struct sigaction action{};
     action.sa_handler = &OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
 }

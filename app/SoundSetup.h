@@ -1,6 +1,6 @@
 // The program's platform services: the steady clock, the sound server (silent without one)
-// and a clean end on SIGINT and SIGTERM, so that the output volume is given back however
-// the program is ended.
+// and a clean end on SIGINT, SIGTERM, SIGHUP (a closed terminal) and SIGQUIT, so that the
+// output volume is given back however the program is ended.
 #pragma once
 
 #include "platform/Clock.h"
@@ -19,7 +19,8 @@ public:
     SoundSetup& operator=(const SoundSetup&) = delete;
 
     platform::SteadyClock& Clock() { return clock_; }
-    // SIGINT and SIGTERM end the message loop as closing the main window does.
+    // SIGINT, SIGTERM, SIGHUP and SIGQUIT end the message loop as closing the main window
+    // does, at once even in the middle of a long element.
     void QuitOnTerminationSignals(QApplication& application);
 
 private:

@@ -4,27 +4,37 @@ bool MorsePlaying = false;
 
 std::uint32_t ElementLength(std::int32_t U) { return U < 0 ? 0u : static_cast<std::uint32_t>(U); }
 
+namespace {
+// 2U and 3U of a long element do not fit the clock's 32-bit wait: such a wait is made of
+// several, so that a dash is never shorter than a dot.
+void SleepFor(platform::IClock& clock, std::uint64_t milliseconds) {
+    constexpr std::uint64_t Longest = 0xFFFFFFFFu;
+    for (; milliseconds > Longest; milliseconds -= Longest) clock.Sleep(Longest);
+    clock.Sleep(static_cast<std::uint32_t>(milliseconds));
+}
+} // namespace
+
 void PlayMorseChar(char Ch, std::int32_t U, const MorseOutput& out) {
-    const std::uint32_t unit = ElementLength(U);
+    const std::uint64_t unit = ElementLength(U);
     switch (Ch) {
     case '.':
         out.ToneGen.Play();
-        out.Clock.Sleep(unit);
+        SleepFor(out.Clock, unit);
         out.ToneGen.Stop();
-        out.Clock.Sleep(unit);
+        SleepFor(out.Clock, unit);
         break;
     case '_':
         out.ToneGen.Play();
-        out.Clock.Sleep(3 * unit);
+        SleepFor(out.Clock, 3 * unit);
         out.ToneGen.Stop();
-        out.Clock.Sleep(unit);
+        SleepFor(out.Clock, unit);
         break;
     case ' ':
-        out.Clock.Sleep(2 * unit);
-        out.Clock.Sleep(unit);
+        SleepFor(out.Clock, 2 * unit);
+        SleepFor(out.Clock, unit);
         break;
     default:
-        out.Clock.Sleep(unit);
+        SleepFor(out.Clock, unit);
         break;
     }
 }

@@ -1,7 +1,11 @@
 #include "platform/Clock.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <thread>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -13,25 +17,52 @@ SteadyClock& DefaultClock() {
     return clock;
 }
 IClock* installedClock = nullptr;
+
+// Readable once the sleeps are interrupted; it is never read, so it stays readable.
+const int wakeUp = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+std::atomic<bool> interrupted{false};
 } // namespace
 
+void InterruptSleeps() {
+    interrupted.store(true);
+    const std::uint64_t one = 1;
+    if (wakeUp >= 0) {
+        [[maybe_unused]] const auto written = ::write(wakeUp, &one, sizeof one);
+    }
+}
+
 std::uint32_t SteadyClock::TickCount() {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        Steady::now().time_since_epoch());
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch());
     return static_cast<std::uint32_t>(ms.count());
 }
 
 void SteadyClock::Sleep(std::uint32_t milliseconds) {
-    // sleep_for may wake early on some systems; sleep until an absolute deadline instead.
-    std::this_thread::sleep_until(Steady::now() + std::chrono::milliseconds(milliseconds));
+    // Sleep until an absolute deadline (a wait may end early), or until interrupted.
+    const Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(milliseconds);
+    pollfd wake{wakeUp, POLLIN, 0};
+    while (!interrupted.load()) {
+        const auto left = deadline - Steady::now();
+        if (left <= Steady::duration::zero()) return;
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        const timespec timeout{static_cast<time_t>(ns / 1'000'000'000),
+                               static_cast<long>(ns % 1'000'000'000)};
+        if (::ppoll(wakeUp >= 0 ? &wake : nullptr, wakeUp >= 0 ? 1 : 0, &timeout, nullptr) < 0 &&
+            errno != EINTR)
+            return;
+    }
 }
 
 std::optional<std::uint64_t> SteadyClock::PerformanceCounter() {
     return static_cast<std::uint64_t>(Steady::now().time_since_epoch().count());
 }
 
-IClock& SystemClock() { return installedClock ? *installedClock : DefaultClock(); }
+IClock& SystemClock() {
+    return installedClock ? *installedClock : DefaultClock();
+}
 
-void InstallClock(IClock* clock) { installedClock = clock; }
+void InstallClock(IClock* clock) {
+    installedClock = clock;
+}
 
 } // namespace platform

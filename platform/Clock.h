@@ -46,6 +46,11 @@ private:
     std::optional<std::uint64_t> counter_ = 0;
 };
 
+// Ends every running and every later Sleep of the steady clock at once: the program is
+// ending, and however long an element is, nothing may wait for it. Safe in a signal
+// handler.
+void InterruptSleeps();
+
 // The process-wide clock. It is the steady clock unless a test installed another one.
 IClock& SystemClock();
 void InstallClock(IClock* clock); // nullptr puts the steady clock back

@@ -613,20 +613,13 @@ bool PulseSoundService::SetVolume(std::uint32_t, std::uint32_t volume) {
     const bool changed = volume != d.volume || !d.volumeSet;
     d.volume = volume;
     d.volumeSet = true;
-    if (!d.mainloop || !d.StreamReady() || !d.ContextReady()) return true;
-    pa_cvolume cv = Impl::VolumeToCvolume(volume);
-    OperationPtr op(pa_context_set_sink_input_volume(
-        d.context.get(), pa_stream_get_index(d.stream.get()), &cv,
-        [](pa_context*, int, void* userdata) {
-            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
-        },
-        d.mainloop.get()));
-    // A new volume is waited for, so that it is in force once this returns. The same
-    // volume again (before every tone) is still sent, in case a mixer changed it, but not
-    // waited for: the server acts on our requests in order, so it comes before the tone.
-    while (changed && op && pa_operation_get_state(op.get()) == PA_OPERATION_RUNNING &&
-           d.ContextReady())
-        pa_threaded_mainloop_wait(d.mainloop.get());
+    if (!changed || !d.mainloop || !d.StreamReady() || !d.ContextReady()) return true;
+    // A volume set on a running stream is one the server's mixer remembers as the user's
+    // choice for the program (and a forced full volume would outlive a killed program). A
+    // volume given when a stream connects is not remembered: so a new volume opens the
+    // stream anew with it, and the user's own volume is never overwritten. Volumes change
+    // only between tones, when the stream plays silence.
+    d.OpenStream(d.streamFormat);
     return true;
 }
 

@@ -4,7 +4,9 @@
 #include "platform/SoundService.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -70,24 +72,65 @@ std::uint32_t TToneGen::GetDeviceVolume() const {
     return word;
 }
 
-bool TToneGen::ExportFile(const std::string& fileName) const {
-    if (!FData) return false;
-    int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const std::uint8_t* p = FData.get();
-    std::size_t left = static_cast<std::size_t>(FDataSize);
-    bool ok = true;
+namespace {
+
+// Writes every byte, or reports failure: a write that takes nothing (a full device) is a
+// failure too, not a short success.
+bool WriteAll(int fd, const std::uint8_t* p, std::size_t left) {
     while (left > 0) {
-        ssize_t written = ::write(fd, p, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        if (written == 0) break; // the device takes no more: what was written stands
+        const ssize_t written = ::write(fd, p, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
         p += written;
         left -= static_cast<std::size_t>(written);
     }
-    if (::close(fd) != 0) ok = false;
-    return ok;
+    return true;
+}
+
+// The mode a new file gets from the process's file-creation mask.
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0644 & ~mask;
+}
+
+} // namespace
+
+// The image goes to a temporary file beside the target, reaches the disk, and only then
+// takes the target's name: a failed export leaves an earlier file whole and no partial file
+// behind.
+bool TToneGen::ExportFile(const std::string& fileName) const {
+    if (!FData) return false;
+    std::string target = fileName;
+    struct stat existing{};
+    const bool exists = ::stat(fileName.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) return false; // a directory, a device
+    if (char* resolved = ::realpath(fileName.c_str(), nullptr)) { // write through a link
+        target = resolved;
+        std::free(resolved);
+    }
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0                 ? "/"
+                                                            : target.substr(0, slash);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temporary = folder + "/." + base + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, exists ? existing.st_mode & 07777 : NewFileMode()) == 0;
+    ok = ok && WriteAll(fd, FData.get(), static_cast<std::size_t>(FDataSize));
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // The new name reaches the disk with the folder.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }

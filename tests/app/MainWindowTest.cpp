@@ -120,6 +120,30 @@ TEST_F(MainWindowFixture, KeyReleaseInEitherFieldTranslatesIntoTheOther) {
     EXPECT_EQ(form->etexto->cursorPosition(), 3);
 }
 
+TEST_F(MainWindowFixture, FieldsOfAnyLengthStayTranslationsOfEachOther) {
+    // 6000 zeros: 35999 characters of Morse, past the 32767 a line edit holds by default.
+    form->etexto->setFocus();
+    form->etexto->setText(QString(6000, '0'));
+    QTest::keyClick(form->etexto, Qt::Key_End);
+    EXPECT_EQ(form->emorse->text().size(), 35999);
+    EXPECT_EQ(form->emorse->text().toStdString(), TextToMorse(std::string(6000, '0')));
+    // One Backspace in the Morse field takes one element, not the user's text.
+    form->emorse->setFocus();
+    QTest::keyClick(form->emorse, Qt::Key_End);
+    QTest::keyClick(form->emorse, Qt::Key_Backspace);
+    const std::string shortened = TextToMorse(std::string(6000, '0')).substr(0, 35998);
+    EXPECT_EQ(form->etexto->text().toStdString(), MorseToText(shortened));
+    EXPECT_TRUE(form->etexto->text().startsWith(QString(5999, '0')));
+
+    // A mebibyte of text, typed into or pasted.
+    const std::string mebibyte(1 << 20, 'e');
+    form->etexto->setFocus();
+    form->etexto->setText(QString::fromStdString(mebibyte));
+    QTest::keyClick(form->etexto, Qt::Key_End);
+    EXPECT_EQ(form->etexto->text().size(), 1 << 20);
+    EXPECT_EQ(form->emorse->text().toStdString(), TextToMorse(mebibyte));
+}
+
 TEST_F(MainWindowFixture, CharactersOutsideLatin1NeverBecomeTableCharacters) {
     form->etexto->setFocus();
     form->etexto->setText(QString::fromUtf8("a€ł😀b"));

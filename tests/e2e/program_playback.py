@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The real program plays the Morse field: type "sos", set the frequency to 600, press
 Enter, and decode the recording of the sound server's sink; then a second Enter during a
-long text stops the playback within one character.
+long text stops the playback within one character, and SIGTERM during a playback ends the
+program at once.
 Usage: program_playback.py QUIVEL [--no-sound]"""
 import os
 import sys
@@ -64,16 +65,13 @@ def attempt():
             time.sleep(1.5)
         checks.logic("the window answers after the stopped playback",
                     program.field_text(*TEXT_FIELD).strip() == LONG_TEXT)
-        # The last playback runs to its end before the program acts on SIGTERM: "sos" again
-        # shows that its timing holds, with sound or without.
-        program.click(*TEXT_FIELD)
-        program.key("ctrl+a")
-        program.type("sos")
-        time.sleep(0.3)
+        # SIGTERM in the middle of a playback ends the program cleanly and at once.
         program.key("Return")
-        started = time.monotonic()
-        checks.logic("ends cleanly on SIGTERM", program.terminate() == 0)
-        checks.near("the playback before the end took (s)", time.monotonic() - started, 3.0, 0.3)
+        time.sleep(1.0)
+        sent = time.monotonic()
+        checks.logic("ends cleanly on SIGTERM during a playback", program.terminate() == 0)
+        checks.logic(f"within a second ({time.monotonic() - sent:.2f} s)",
+                     time.monotonic() - sent < 1.0)
         output = program.output()
         print(output.strip())
         if not with_sound:

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The program's own playback volume in the sound server: the left and right volumes of a
 tone as the server reports them for our stream, and the user's volume for the program (as
-the server's mixer remembers it) put back when the program ends, also by SIGTERM or SIGINT.
+the server's mixer remembers it) kept however the program ends: closed by a signal that
+ends it cleanly, killed, crashed, two instances ending in either order, and a termination
+signal in the middle of a 100-second element, which must end the program within a second.
 Usage: sound_volume.py TONE_PROBE QUIVEL"""
 import json
 import signal
@@ -10,7 +12,7 @@ import sys
 import tempfile
 import time
 
-from program import Program
+from program import ELEMENT_FIELD, TEXT_FIELD, Program
 from recording import Checks
 
 probe, quivel = sys.argv[1], sys.argv[2]
@@ -74,11 +76,57 @@ checks.near("right volume of a tone at 30/100 (%)", percent(stream, "front-right
 checks.true("the probe ends cleanly", tone.wait(timeout=20) == 0)
 check_remembered("the user's volume is back after the last tone generator")
 
-for sig in (signal.SIGTERM, signal.SIGINT):
+def full_while_running():
+    streams = []
+    for _ in range(100):
+        streams = our_streams()
+        if streams:
+            break
+        time.sleep(0.05)
+    return bool(streams) and all(
+        (percent(s, "front-left"), percent(s, "front-right")) == (100, 100) for s in streams)
+
+
+# Clean ends exit 0; a kill or a crash ends the process with its signal.
+ENDS = [(signal.SIGTERM, 0), (signal.SIGINT, 0), (signal.SIGHUP, 0), (signal.SIGQUIT, 0),
+        (signal.SIGKILL, -signal.SIGKILL), (signal.SIGSEGV, -signal.SIGSEGV)]
+for sig, code in ENDS:
     with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
-        stream = wait_for_stream()
-        checks.true(f"the program's volume while it runs is full ({stream['volume']})",
-                    (percent(stream, "front-left"), percent(stream, "front-right")) == (100, 100))
-        checks.true(f"ends cleanly on {sig.name}", program.terminate(sig=sig) == 0)
-    check_remembered(f"the user's volume is back after {sig.name}")
+        checks.true(f"the program's volume while it runs is full ({sig.name})",
+                    full_while_running())
+        checks.true(f"ends as expected on {sig.name}", program.terminate(sig=sig) == code)
+    check_remembered(f"the user's volume is kept after {sig.name}")
+
+for first_to_end in (0, 1):
+    with tempfile.TemporaryDirectory() as ta, tempfile.TemporaryDirectory() as tb, \
+            Program(quivel, ta) as a, Program(quivel, tb) as b:
+        for _ in range(100):
+            if len(our_streams()) == 2:
+                break
+            time.sleep(0.05)
+        checks.true("two instances, each at full volume", len(our_streams()) == 2
+                    and full_while_running())
+        order = (a, b) if first_to_end == 0 else (b, a)
+        checks.true("both end cleanly", [p.terminate() for p in order] == [0, 0])
+    check_remembered(f"the user's volume is kept after two instances ({'AB' if first_to_end == 0 else 'BA'})")
+
+with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
+    program.click(*ELEMENT_FIELD)
+    program.key("ctrl+a")
+    program.type("100000")
+    program.click(*TEXT_FIELD)
+    program.type("e")
+    program.key("Return")
+    time.sleep(1.0)
+    checks.true("a 100 s element sounds", bool(our_streams()))
+    sent = time.monotonic()
+    program.proc.send_signal(signal.SIGTERM)
+    try:
+        code = program.proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        code = None
+    took = time.monotonic() - sent
+    checks.true(f"SIGTERM during a 100 s element ends the program cleanly in {took:.2f} s",
+                code == 0 and took < 1.0)
+check_remembered("the user's volume is kept after SIGTERM during a long element")
 checks.finish()

@@ -120,3 +120,28 @@ TEST_F(MorseFixture, FrequencyChangeDuringPlaybackRendersForTheNextElement) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MorseFixture, LongElementsKeepTheirProportions) {
+    // 2U and 3U beyond 32 bits: a dash stays three dots long, however long a dot is.
+    for (const std::uint64_t U : {std::uint64_t{1431655766}, std::uint64_t{2147483647}}) {
+        const struct {
+            char symbol;
+            std::uint64_t tone, total;
+        } rows[] = {{'.', U, 2 * U}, {'_', 3 * U, 4 * U}, {' ', 0, 3 * U}};
+        for (const auto& row : rows) {
+            sound.calls.clear();
+            const std::uint64_t start = clock.Now();
+            PlayMorseChar(row.symbol, static_cast<std::int32_t>(U), out);
+            EXPECT_EQ(clock.Now() - start, row.total) << row.symbol << " at U = " << U;
+            const Timeline t = Events();
+            if (row.tone) {
+                ASSERT_EQ(t.size(), 2u) << row.symbol;
+                EXPECT_EQ(t[1].first - t[0].first, row.tone) << row.symbol << " at U = " << U;
+            }
+        }
+    }
+}
+
+} // namespace
