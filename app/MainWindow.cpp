@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/MainWindow.h"
 
 #include "morse/Morse.h"
@@ -173,7 +174,7 @@ void TForm1::DescribeForAssistiveTechnology() {
     }
     SpinEdit1->setAccessibleDescription(QStringLiteral("Duração de um ponto, em milissegundos"));
     Edit3->setAccessibleDescription(QStringLiteral(
-        "Segure qualquer tecla para transmitir: um toque curto é ponto, um longo é traço"));
+        "Segure qualquer tecla para transmitir: menos de 250 ms é ponto, mais é traço"));
     SpinEdit2->setAccessibleDescription(QStringLiteral("Altura do som, em hertz"));
     Som->setAccessibleDescription(QStringLiteral("Toca o campo Morse, ou para o som"));
     Button1->setAccessibleDescription(QStringLiteral("Abre a janela de treino"));

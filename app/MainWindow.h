@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: the plain-text field and the Morse field translating each other as the
 // user types, the element length and frequency fields, the hand key, the sound button and
 // the training button, and the program's one tone generator.

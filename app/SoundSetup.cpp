@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/SoundSetup.h"
 
 #include "morse/Playback.h"

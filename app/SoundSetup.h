@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's platform services: the steady clock, the sound server (silent without one)
 // and a clean end on SIGINT, SIGTERM, SIGHUP (a closed terminal) and SIGQUIT, so that the
 // output volume is given back however the program is ended.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: the application, its title, the main window with its tone generator, the
 // hidden training window, then the message loop until the main window is closed.
 #include "app/MainWindow.h"
@@ -6,6 +7,7 @@
 #include "training/TrainingWindow.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +24,10 @@ int main(int argc, char** argv) {
     // The application's name only: a display name would be appended to every window title.
     QApplication::setApplicationName(QStringLiteral("QUIVEL"));
     platform::InstallQtTranslations(application);
+    // The desktop entry's name: desktops match the window to its entry and icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quivel.Quivel"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quivel.Quivel"),
+                                                 QIcon(QStringLiteral(":/icons/org.quivel.Quivel.png"))));
 
     SoundSetup sound; // the sound server, or silence without one; lives past both windows
     sound.QuitOnTerminationSignals(application);

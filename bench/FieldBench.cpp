@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one key costs in a 100 KiB text field of the main window: the release that changes
 // the text (translate and lay out the Morse field again) and the release that changes
 // nothing (Shift, an arrow: translate, find the Morse field unchanged, move its caret).

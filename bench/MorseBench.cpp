@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Translation speed per byte, for 1 MiB of text and 1 MiB of Morse: both directions must
 // stay linear so that pasting a large text never freezes the window.
 #include "morse/Morse.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Rendering cost as a ratio to filling a buffer of the same size with memset in the same
 // run: the default ToneGen1 image, and the largest image with the base voice and eight
 // sine slots.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes through both translations: the Morse alphabet, the size bounds, and the
 // round trip (text to Morse and back gives the text upper-cased, only table letters and
 // spaces kept, less one leading and one trailing space).

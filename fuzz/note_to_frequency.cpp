@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary note texts and octaves.
 #include "tonegen/NoteParser.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a stored AMArrayData value.
 #include "platform/Component.h"
 #include "tonegen/ToneGen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary text as the tone generator's stored form: reading it never crashes, and what a
 // component then writes reads back into a fresh one that writes the very same text.
 #include "platform/Component.h"

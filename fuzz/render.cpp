@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary settings, slots included, rendered with and without the envelope. Durations are
 // kept short so that each run stays fast; the arithmetic does not depend on the length.
 #include "tonegen/ToneGen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hand key: while a key is held in the key field the tone sounds; on release the
 // length of the press becomes a dot (20 to 249 ms) or a dash (250 ms or more), after a
 // letter separator when the pause before the press was 250 ms or more. Backspace, Space

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Morse code: the table of 48 characters and translation in both directions.
 //
 // A Morse string holds "." (dot), "_" (dash) and " ": one space separates the codes of two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sounding Morse through a tone generator by blocking waits: start the looped tone, wait
 // the element's length, stop it, wait the gap. The sound button plays a whole Morse string
 // this way and lets pending events run once before each character, which is how a second

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time for the program: the tick count, blocking sleep and the high-resolution counter.
 //
 // Timed sound works by blocking waits on the user-interface thread, so everything that

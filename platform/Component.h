@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small component model: ownership, a name, the loading and designing states, and the
 // streaming of published properties and of declared binary properties.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message box. Only the tone generator's range message uses it, and only while a
 // component is being designed; the running program never shows one.
 #pragma once

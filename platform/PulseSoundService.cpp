@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/PulseSoundService.h"
 
 #include "platform/Clock.h"
@@ -131,6 +132,7 @@ double RaisedCosine(double x) { // 0 at x <= 0, 1 at x >= 1
 
 struct PulseSoundService::Impl {
     std::string name;
+    std::string id;
     std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> mainloop;
     std::unique_ptr<pa_context, ContextDeleter> context;
     std::unique_ptr<pa_stream, StreamDeleter> stream;
@@ -187,7 +189,13 @@ struct PulseSoundService::Impl {
         lastAttempt = SteadyTime::now();
         stream.reset();
         context.reset();
-        context.reset(pa_context_new(pa_threaded_mainloop_get_api(mainloop.get()), name.c_str()));
+        std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)> properties(pa_proplist_new(),
+                                                                            &pa_proplist_free);
+        pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, name.c_str());
+        pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, id.c_str());
+        pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ICON_NAME, id.c_str());
+        context.reset(pa_context_new_with_proplist(pa_threaded_mainloop_get_api(mainloop.get()),
+                                                   name.c_str(), properties.get()));
         if (!context) return false;
         pa_context_set_state_callback(context.get(), &SignalContext, this);
         if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
@@ -491,9 +499,10 @@ struct PulseSoundService::Impl {
     }
 };
 
-PulseSoundService::PulseSoundService(std::string applicationName)
+PulseSoundService::PulseSoundService(std::string applicationName, std::string applicationId)
     : impl_(std::make_unique<Impl>()) {
     impl_->name = std::move(applicationName);
+    impl_->id = std::move(applicationId);
     impl_->mainloop.reset(pa_threaded_mainloop_new());
     if (!impl_->mainloop || pa_threaded_mainloop_start(impl_->mainloop.get()) < 0) {
         impl_->mainloop.reset();

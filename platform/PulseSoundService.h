@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound service and the program's output volume over a PulseAudio (or pipewire-pulse)
 // server.
 //
@@ -33,7 +34,10 @@ namespace platform {
 
 class PulseSoundService final : public ISoundService, public IWaveOutVolume {
 public:
-    explicit PulseSoundService(std::string applicationName = "QUIVEL");
+    // The server's mixer shows the stream under the application's name, with the icon
+    // named by its id (the desktop entry's name).
+    explicit PulseSoundService(std::string applicationName = "QUIVEL",
+                               std::string applicationId = "org.quivel.Quivel");
     ~PulseSoundService() override;
     PulseSoundService(const PulseSoundService&) = delete;
     PulseSoundService& operator=(const PulseSoundService&) = delete;

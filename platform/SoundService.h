@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound service and the wave-output volume, as the tone generator sees them.
 //
 // PlaySound hands over a complete RIFF/WAVE image held in memory. A call without an image

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets (every library instrumented) and runs each from its seed
 # corpus in fuzz/corpus for SECONDS (default 30), on a copy of the corpus so that the tree
 # stays as it is. Fails on any crash, and when a target's coverage stays at what its

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts QUIVEL.
+# SPDX-License-Identifier: MIT
+# Sets up what building and running QUIVEL needs, builds the program alone and starts it.
+# Installs no sound server and no test tool: the desktop's own sound server plays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target quivel
-exec build/release/app/quivel "$@"
+cmake --preset app >/dev/null
+cmake --build --preset app --target quivel
+exec build/app/app/quivel "$@"

@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing QUIVEL needs on Debian 12 or Ubuntu, only
-# what is missing. Run as root or with sudo available.
+# SPDX-License-Identifier: MIT
+# Installs, with apt-get on Debian 12 or Ubuntu, only what is missing of:
+#   (no option)  what building and running QUIVEL needs;
+#   --tests      that, and what the tests add: test libraries, the private X and sound
+#                servers, the accessibility bus, fuzzing and packaging tools, validators.
+# The first list installs no sound server: a desktop has one already, and a second one
+# would compete with it at the next login.
 set -euo pipefail
 
-packages=(
+program=(
   build-essential cmake pkg-config qt6-base-dev libpulse-dev libxcb1-dev
+  fonts-liberation2 qt6-translations-l10n qt6-wayland
+)
+tests=(
   libgtest-dev libgmock-dev libbenchmark-dev clang
-  fonts-liberation2 fonts-dejavu-core
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
   xvfb xauth xdotool xclip x11-utils python3
-  dbus at-spi2-core python3-gi gir1.2-atspi-2.0 qt6-translations-l10n
+  at-spi2-core python3-gi gir1.2-atspi-2.0
+  dpkg-dev file desktop-file-utils appstream
 )
+wanted=("${program[@]}")
+[[ ${1:-} == --tests ]] && wanted+=("${tests[@]}")
+
 missing=()
-for p in "${packages[@]}"; do
+for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then

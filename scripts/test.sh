@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds and runs every test: unit and widget tests in the normal and in the
 # address/undefined-behaviour sanitizer build, the end-to-end tests against a private
 # X server and a private sound server, which the tests start themselves, and each fuzz
 # target for 30 seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --tests
 
 cmake --preset dev >/dev/null
 cmake --build --preset dev

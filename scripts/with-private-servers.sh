@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command with a private X server (Xvfb) and a private PulseAudio daemon whose only
 # sink is a null sink ("quivel_sink", monitor "quivel_sink.monitor"), on private sockets
 # and a free display number; stops both afterwards. Touches no user configuration.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The attack-hold-decay-sustain-release envelope, applied in place to a freshly rendered
 // tone. Phase lengths are percentages of the tone; each phase covers n + 1 frames, so the
 // last one ends one frame past the data, in the image's spare bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tonegen/NoteParser.h"
 
 #include "tonegen/ToneGen.h"

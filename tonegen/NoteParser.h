@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Note names to frequencies on the equal-tempered scale, A4 = 440 Hz.
 //
 // Accepted forms (blanks around ignored, letters in either case): "N60" (note number

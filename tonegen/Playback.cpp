@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playback, output volume and export: the tone generator's outward face.
 #include "tonegen/ToneGen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tonegen/Random.h"
 
 #include "platform/Clock.h"

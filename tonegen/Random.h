@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's one pseudo-random generator: a linear congruential generator over one
 // process-wide 32-bit state. The noise waveform and the training window's shuffle share it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waveform synthesis: the base voice and eight partial slots, added into one WAV image.
 //
 // Sample values follow fixed arithmetic: reals carried from one frame to the next are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TToneGen: properties, range checks, change flags, partial slots, construction,
 // destruction and persistence.
 #include "tonegen/ToneGen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TToneGen: a non-visual component that synthesises one tone into a complete RIFF/WAVE
 // image in memory and hands it to the sound service, once or looped.
 //

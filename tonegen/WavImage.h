@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-memory RIFF/WAVE image of a tone: a 44-byte header, the samples, and 32 spare
 // bytes behind the data (the envelope's last phase ends one frame past the data, and the
 // last frame of odd-sized 16-bit data runs into them).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "training/Training.h"
 
 #include "tonegen/Random.h"

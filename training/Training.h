@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ear-training quiz without its window: a random order of the chosen set of table
 // entries, a position in it, and the verdict on a typed character.
 #pragma once

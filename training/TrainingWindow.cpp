@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "training/TrainingWindow.h"
 
 #include "platform/qt/EngineText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The training window: plays the code of one character at a time, in random order from the
 // chosen set, and judges the character that the user types.
 #pragma once

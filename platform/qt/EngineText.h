@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one crossing between the windows' Unicode text and the engine's 8-bit byte strings.
 #pragma once
 

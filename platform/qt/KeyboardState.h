@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a key is held down right now, asked of the window system.
 //
 // X11 turns a held key into release/press pairs (auto-repeat), and Qt does not always

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Qt's own texts (context menus, standard buttons) in the program's language, Portuguese.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A single-line field holding a signed 32-bit whole number as decimal text, with an up and
 // a down arrow (and the Up and Down keys) stepping it by 1.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Finds the tones in a raw recording (signed 16-bit, mono) and prints them as JSON.
 
 Each tone: start and end in milliseconds, measured where its envelope crosses half of the

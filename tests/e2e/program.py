@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The real program under the private X server, driven by real key and mouse events."""
 import os
 import signal

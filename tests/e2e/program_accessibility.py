@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The real program as a screen reader and a window manager see it: the titles the window
 manager shows, the names, roles and values on the accessibility bus (AT-SPI) for every
 control of both windows, the verdict announced as it changes, and Qt's own context menu in

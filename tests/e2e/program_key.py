@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The key field of the real program under the private X server: a key held for 800 ms
 (with the X server's auto-repeat on) keys one dash and sounds one unbroken tone; short
 presses measure the time from a key event reaching the server to the tone's start and end.

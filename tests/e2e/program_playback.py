@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The real program plays the Morse field: type "sos", set the frequency to 600, press
 Enter, and decode the recording of the sound server's sink; then a second Enter during a
 long text stops the playback within one character, and SIGTERM during a playback ends the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The training window of the real program: Alt+T opens it and it plays a letter; the
 letter is decoded from the recording and typed, and the next letter sounds; a wrong
 answer brings the same letter again. Usage: program_training.py QUIVEL"""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Shared helpers for the end-to-end tests: recording the private null sink and checks."""
 import json
 import os

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Without a sound server the tone generator goes on silently, with its timing intact and
 one line on standard error. Usage: silent_fallback.py TONE_PROBE"""
 import subprocess

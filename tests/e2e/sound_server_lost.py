@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The sound server dies while tones play and comes back: the tone generator neither hangs
 nor crashes, says so in one line on standard error, keeps its timing, and sounds again
 once the server is back. Usage: sound_server_lost.py TONE_PROBE"""

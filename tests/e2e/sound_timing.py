@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Real sound through a private PulseAudio server: frequency, tone and gap lengths at half
 amplitude, no clicks, silence after Stop.
 Tones and gaps are held against how long the probe really waited between its calls.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The program's own playback volume in the sound server: the left and right volumes of a
 tone as the server reports them for our stream, and the user's volume for the program (as
 the server's mixer remembers it) kept however the program ends: closed by a signal that
@@ -17,6 +18,9 @@ from recording import Checks
 
 probe, quivel = sys.argv[1], sys.argv[2]
 USER_VOLUME = 40  # percent
+# Plays silence as QUIVEL: the server takes it for the program, by name and id.
+STAND_IN = ["pacat", "--client-name=QUIVEL", "--property=application.id=org.quivel.Quivel",
+            "/dev/zero"]
 
 
 def our_streams():
@@ -40,7 +44,7 @@ def wait_for_stream():
 
 def remembered_volume():
     """The volume the server gives a new stream of the program: a stand-in plays one."""
-    stand_in = subprocess.Popen(["pacat", "--client-name=QUIVEL", "/dev/zero"])
+    stand_in = subprocess.Popen(STAND_IN)
     try:
         stream = wait_for_stream()
         return round(percent(stream, "front-left")), round(percent(stream, "front-right"))
@@ -59,7 +63,7 @@ checks = Checks()
 # The mixer remembers each program's volume; the user has set QUIVEL's to 40 %.
 subprocess.run(["pactl", "load-module", "module-stream-restore", "restore_device=false"],
                check=True, capture_output=True)
-stand_in = subprocess.Popen(["pacat", "--client-name=QUIVEL", "/dev/zero"])
+stand_in = subprocess.Popen(STAND_IN)
 subprocess.run(["pactl", "set-sink-input-volume", str(wait_for_stream()["index"]),
                 f"{USER_VOLUME}%"], check=True)
 time.sleep(0.2)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plays a pattern of looped tones through the real sound server, as the Morse playback
 // does: Play, wait the tone's length, Stop, wait the gap. Arguments: options, then the
 // frequency, then tone:gap pairs in milliseconds. Options: "--volume LEFT RIGHT" (percent),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "morse/ManualKey.h"
 
 #include "morse/Morse.h"

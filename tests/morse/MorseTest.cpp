@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "morse/Morse.h"
 
 #include <gtest/gtest.h>

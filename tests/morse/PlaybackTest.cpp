@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "morse/Playback.h"
 
 #include "support/RecordingSound.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/RecordingSound.h"
 
 RecordingSound::RecordingSound(const platform::VirtualClock* clock) : clock_(clock) {

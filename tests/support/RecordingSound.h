@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sound service and volume device that record every call, for tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tonegen/ToneGen.h"
 
 #include "platform/MessageBox.h"

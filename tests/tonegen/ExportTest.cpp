@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exporting the image when the disk fails: a full filesystem and a write that takes
 // nothing. This suite has a binary of its own, since it stands in for the C library's write.
 #include "support/RecordingSound.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TestImage.h"
 #include "support/RecordingSound.h"
 #include "tonegen/Random.h"

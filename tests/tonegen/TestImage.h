@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading samples and header fields out of a rendered image.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tonegen/WavImage.h"
 
 #include "TestImage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "training/TrainingWindow.h"
 
 #include "support/RecordingSound.h"
