@@ -22,7 +22,7 @@ void OnTerminationSignal(int) {
 }
 } // namespace
 
-SoundSetup::SoundSetup() : sound_(std::make_unique<platform::PulseSoundService>()) {
+SoundSetup::SoundSetup() : sound_(std::make_unique<platform::PulseSoundService>(&clock_)) {
     platform::InstallClock(&clock_);
     platform::InstallSoundService(sound_.get());
     platform::InstallWaveOutVolume(sound_.get());

@@ -40,7 +40,8 @@ std::uint32_t SteadyClock::TickCount() {
 
 void SteadyClock::Sleep(std::uint32_t milliseconds) {
     // Sleep until an absolute deadline (a wait may end early), or until interrupted.
-    const Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(milliseconds);
+    const Steady::time_point deadline =
+        schedule_.Wait(Steady::now(), std::chrono::milliseconds(milliseconds));
     pollfd wake{wakeUp, POLLIN, 0};
     while (!interrupted.load()) {
         const auto left = deadline - Steady::now();
@@ -52,6 +53,10 @@ void SteadyClock::Sleep(std::uint32_t milliseconds) {
             errno != EINTR)
             return;
     }
+}
+
+Schedule::Moment SteadyClock::ScheduledEvent() {
+    return schedule_.Event(Steady::now());
 }
 
 std::optional<std::uint64_t> SteadyClock::PerformanceCounter() {

@@ -6,6 +6,8 @@
 // tests install a VirtualClock, on which a sleep advances time instantly.
 #pragma once
 
+#include "platform/Schedule.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -21,11 +23,19 @@ public:
     virtual std::optional<std::uint64_t> PerformanceCounter() = 0;
 };
 
+// The real clock. Its sleeps keep a schedule (see Schedule.h): within a chain of waits each
+// ends at the previous deadline plus its length. The sound service asks ScheduledEvent for
+// the time of each start and stop, so they sound where the caller is scheduled to be.
 class SteadyClock final : public IClock {
 public:
     std::uint32_t TickCount() override;
     void Sleep(std::uint32_t milliseconds) override;
     std::optional<std::uint64_t> PerformanceCounter() override;
+
+    Schedule::Moment ScheduledEvent();
+
+private:
+    Schedule schedule_;
 };
 
 // Virtual time for tests: Sleep advances the time at once; ticks can be set, also next to

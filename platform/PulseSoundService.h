@@ -2,41 +2,44 @@
 // The sound service and the program's output volume over a PulseAudio (or pipewire-pulse)
 // server.
 //
-// One context on a threaded main loop and one playback stream that runs all the time,
-// writing silence between tones: an idle output is never suspended, so a tone after a
-// pause starts as fast as any other. The server holds a deep queue of our samples, so a
-// busy machine does not starve the output, yet a tone does not wait behind it: a start or
-// a stop rewrites the queued samples from a few milliseconds past the one being played,
-// and the server rewinds what it has already mixed. Tones sit on a timeline taken from the
-// clock and kept to the server's playing position, so tones and gaps keep their lengths:
-// a stop ends the tone exactly as long after Play returned as the caller waited. Each end
-// has a short raised-cosine ramp centred on it, so no click is heard and the tone measures
-// at half amplitude exactly that long. The service plays from its own copy of the samples:
-// after a stop it never reads the caller's image again.
+// One playback stream, in the image's rate and sample size, always stereo, writing silence
+// between tones: a tone after a short pause starts as fast as any other. The server holds
+// a deep queue of our samples, so a busy machine does not starve the output, yet a tone
+// does not wait behind it: a start or a stop rewrites the queued samples from a few
+// milliseconds past the one being played, and the server rewinds what it has already
+// mixed. Starts and stops are placed on the stream's timeline at the time the caller is
+// scheduled to be (see Schedule.h), not at the moment of the call, so tones and gaps are
+// exactly as long as scheduled; the mixer gives each end a short ramp centred on it (see
+// sound/ToneMixer.h) and the timeline follows the server's clock (sound/StreamTimeline.h).
+// The service plays from its own copy of the samples, decoded before it takes the loop's
+// lock: after a stop it never reads the caller's image again, and a large image never
+// holds up the writer.
 //
-// Losing the server is a state, not a crash: the service goes on silently and reconnects
-// at the next play.
+// After half a minute without a tone the stream is corked, so that the server can let the
+// device sleep; the next tone wakes it. Losing or waiting on the server is bounded (see
+// PulseContext.h): the service then goes on silently and reconnects at a later play.
+//
+// The program's volume is the stream's own, given only when the stream connects: the
+// server's mixer then never takes it for the user's choice, so the volume the user set for
+// the program survives however the program ends, a crash or SIGKILL included.
 #pragma once
 
 #include "platform/SoundService.h"
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
-
-struct pa_threaded_mainloop;
-struct pa_context;
-struct pa_stream;
 
 namespace platform {
 
+class SteadyClock;
+
 class PulseSoundService final : public ISoundService, public IWaveOutVolume {
 public:
-    // The server's mixer shows the stream under the application's name, with the icon
-    // named by its id (the desktop entry's name).
-    explicit PulseSoundService(std::string applicationName = "QUIVEL",
+    // `schedule`: the clock whose schedule places starts and stops; without one, they
+    // are placed at the real time of the call.
+    explicit PulseSoundService(SteadyClock* schedule = nullptr,
+                               std::string applicationName = "QUIVEL",
                                std::string applicationId = "org.quivel.Quivel");
     ~PulseSoundService() override;
     PulseSoundService(const PulseSoundService&) = delete;

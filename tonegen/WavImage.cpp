@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tonegen/WavImage.h"
 
+#include "platform/WaveHeader.h"
+
 #include <cstring>
 
 namespace {
@@ -10,10 +12,6 @@ void Put16(std::uint8_t* p, std::uint32_t v) {
 }
 void Put32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t Get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-std::uint32_t Get32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 } // namespace
 
@@ -43,16 +41,9 @@ void WriteWaveHeader(bool Stereo, bool SixteenBit, bool HighRate, std::uint8_t* 
 }
 
 bool ReadWaveHeader(const std::uint8_t* header, WaveFormat& format, std::uint32_t& dataSize) {
-    if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0 ||
-        std::memcmp(header + 12, "fmt ", 4) != 0 || std::memcmp(header + 36, "data", 4) != 0 ||
-        Get16(header + 20) != 1)
-        return false;
-    std::uint32_t channels = Get16(header + 22), rate = Get32(header + 24),
-                  bits = Get16(header + 34);
-    if ((channels != 1 && channels != 2) || (rate != 96000 && rate != 44100) ||
-        (bits != 8 && bits != 16))
-        return false;
-    format = WaveFormat{channels == 2, bits == 16, rate == 96000};
-    dataSize = Get32(header + 40);
+    const std::optional<platform::WaveHeaderFacts> facts = platform::ReadWaveHeaderFacts(header);
+    if (!facts || (facts->rate != 96000 && facts->rate != 44100)) return false;
+    format = WaveFormat{facts->channels == 2, facts->bits == 16, facts->rate == 96000};
+    dataSize = facts->dataSize;
     return true;
 }

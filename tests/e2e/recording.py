@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
 """Shared helpers for the end-to-end tests: recording the private null sink and checks."""
+import array
 import json
 import os
 import signal
@@ -13,7 +14,11 @@ RATE = 96000
 
 
 class Recorder:
-    """Records the monitor of the private null sink, mono, 16-bit, while in a with-block.
+    """Records the monitor of the private null sink while in a with-block, into a raw file
+    of mono 16-bit samples: the mean of left and right.
+
+    The monitor is taken in stereo and mixed down here: a server that mixes a full-scale
+    stereo monitor down to mono itself may add the channels (PipeWire adds 3 dB) and clip.
 
     Every chunk that arrives is stamped with the monotonic clock (the clock the programs
     under test use too), so a moment in the recording can be set against a moment in the
@@ -25,10 +30,10 @@ class Recorder:
         self.stamps = []  # (monotonic seconds at arrival, bytes received so far)
 
     def __enter__(self):
-        self.file = open(self.path, "wb")
+        self.file = open(self.path + ".stereo", "wb")
         self.proc = subprocess.Popen(
             ["parec", "--device=quivel_sink.monitor", "--format=s16le", f"--rate={RATE}",
-             "--channels=1", "--raw", "--latency-msec=2"], stdout=subprocess.PIPE)
+             "--channels=2", "--raw", "--latency-msec=2"], stdout=subprocess.PIPE)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
         time.sleep(0.4)
@@ -51,13 +56,58 @@ class Recorder:
         self.proc.wait(timeout=5)
         self.reader.join(timeout=5)
         self.file.close()
+        stereo = array.array("h")
+        with open(self.path + ".stereo", "rb") as f:
+            data = f.read()
+        stereo.frombytes(data[:len(data) - len(data) % 4])
+        mono = array.array("h", ((stereo[i] + stereo[i + 1]) // 2
+                                 for i in range(0, len(stereo), 2)))
+        with open(self.path, "wb") as f:
+            mono.tofile(f)
+        os.remove(self.path + ".stereo")
 
     def clock_time(self, milliseconds):
         """The monotonic time in seconds at which the sink gave out the recording's moment
         `milliseconds`: a chunk cannot arrive before its last sample was given out, so the
         earliest arrival against its length fixes the recording's start."""
-        start = min(t - received / 2 / RATE for t, received in self.stamps)
+        start = min(t - received / 4 / RATE for t, received in self.stamps)
         return start + milliseconds / 1000
+
+
+class BusyCPUs:
+    """Keeps every CPU busy with a spinning process while in a with-block: the rhythm of
+    the sound must not depend on an idle machine."""
+
+    def __init__(self, count=None):
+        self.count = count or os.cpu_count() or 2
+
+    def __enter__(self):
+        self.procs = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
+                      for _ in range(self.count)]
+        return self
+
+    def __exit__(self, *exc):
+        for p in self.procs:
+            p.kill()
+            p.wait()
+
+
+def check_rhythm(checks, tones, expected, tolerance=0.1, span_tolerance=0.2):
+    """Each tone and gap of a recording against the nominal rhythm, in milliseconds:
+    expected is [(tone, gap after it), ...]. Returns the errors of tones and gaps."""
+    tone_errors, gap_errors = [], []
+    for i, (t, (length, gap)) in enumerate(zip(tones, expected)):
+        checks.near(f"tone {i} length", t["length"], length, tolerance)
+        tone_errors.append(t["length"] - length)
+        if i + 1 < min(len(tones), len(expected)):
+            measured = tones[i + 1]["start"] - t["end"]
+            checks.near(f"gap after tone {i}", measured, gap, tolerance)
+            gap_errors.append(measured - gap)
+    if tones and len(tones) == len(expected):
+        span = tones[-1]["end"] - tones[0]["start"]
+        nominal = sum(length + gap for length, gap in expected) - expected[-1][1]
+        checks.near("the whole span", span, nominal, span_tolerance)
+    return tone_errors, gap_errors
 
 
 def analyze(path, frequency):

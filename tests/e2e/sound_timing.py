@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Real sound through a private PulseAudio server: frequency, tone and gap lengths at half
-amplitude, no clicks, silence after Stop.
-Tones and gaps are held against how long the probe really waited between its calls.
+"""Real sound through a private PulseAudio server, with every CPU kept busy: frequency, tone
+and gap lengths at half amplitude against the nominal rhythm (the probe's sleeps keep a
+schedule, and the service places each start and stop on it), no clicks, silence after Stop.
 Usage: sound_timing.py TONE_PROBE [--report] [--probe-option=OPTION...]
 (probe options choose the image's format, see tone_probe)
 With --report it plays 50 tones each of 20 and 100 ms and prints the start and stop
@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-from recording import Checks, Recorder, analyze, errors_summary, retry
+from recording import BusyCPUs, Checks, Recorder, analyze, check_rhythm, errors_summary, retry
 
 probe = sys.argv[1]
 report = "--report" in sys.argv
@@ -25,7 +25,7 @@ wanted = [(int(p.split(":")[0]), int(p.split(":")[1])) for p in pattern]
 def attempt():
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "rec.raw")
-        with Recorder(path) as recorder:
+        with BusyCPUs(), Recorder(path) as recorder:
             out = subprocess.run([probe, *probe_options, "800", *pattern], check=True, stdout=subprocess.PIPE,
                                  text=True)
         result = analyze(path, 800)
@@ -52,21 +52,14 @@ def attempt():
         play_time.append((play_returned - play_called) * 1000)
         start_latency.append((recorder.clock_time(t["start"]) - play_returned) * 1000)
         stop_latency.append((recorder.clock_time(t["end"]) - stop_called) * 1000)
-        # The caller's sleeps overrun now and then by a millisecond or more (a virtual
-        # machine wakes late), so each tone is held against what the caller really waited.
-        waited = (stop_called - play_returned) * 1000
         if not report:
             checks.near(f"tone {i} frequency", t.get("frequency", 0), 800, 2)
-            checks.near(f"tone {i} length, Play returned to Stop called {waited:.3f} ms",
-                        t["length"], waited, 1.0)
         if i + 1 < min(len(tones), len(calls)):
             measured_gap = tones[i + 1]["start"] - t["end"]
             gap_errors.setdefault(gap, []).append(measured_gap - gap)
             gap_vs_calls.append(measured_gap - (calls[i + 1][1] - stop_called) * 1000)
-            if not report:
-                waited = (calls[i + 1][1] - stop_called) * 1000
-                checks.near(f"gap after tone {i}, Stop called to Play returned {waited:.3f} ms",
-                            measured_gap, waited, 1.0)
+    if not report:
+        check_rhythm(checks, tones, wanted)
     for length, errors in sorted(tone_errors.items()):
         print(f"tone {length} ms ({len(errors)}): error {errors_summary(errors)}")
     for gap, errors in sorted(gap_errors.items()):

@@ -49,10 +49,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tone_probe [OPTIONS] FREQUENCY TONE:GAP...\n");
         return 2;
     }
-    platform::PulseSoundService sound;
+    platform::SteadyClock clock;
+    platform::PulseSoundService sound(&clock);
     platform::InstallSoundService(&sound);
     platform::InstallWaveOutVolume(&sound);
-    platform::SteadyClock clock;
     {
         TToneGen tone;
         tone.SetFrequency(std::atoi(argv[1]));

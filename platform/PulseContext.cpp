@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: MIT
+#include "platform/PulseContext.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+using Steady = std::chrono::steady_clock;
+
+struct MainloopDeleter {
+    void operator()(pa_threaded_mainloop* m) const { pa_threaded_mainloop_free(m); }
+};
+struct ContextDeleter {
+    void operator()(pa_context* c) const {
+        pa_context_set_state_callback(c, nullptr, nullptr);
+        pa_context_disconnect(c);
+        pa_context_unref(c);
+    }
+};
+struct OperationDeleter {
+    void operator()(pa_operation* o) const { pa_operation_unref(o); }
+};
+struct ProplistDeleter {
+    void operator()(pa_proplist* p) const { pa_proplist_free(p); }
+};
+} // namespace
+
+struct PulseContext::Handles {
+    std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> loop;
+    std::unique_ptr<pa_context, ContextDeleter> context;
+};
+
+PulseContext::PulseContext(std::string applicationName, std::string applicationId)
+    : name_(std::move(applicationName)), id_(std::move(applicationId)),
+      handles_(std::make_unique<Handles>()) {
+    handles_->loop.reset(pa_threaded_mainloop_new());
+    if (!handles_->loop || pa_threaded_mainloop_start(handles_->loop.get()) < 0) {
+        handles_->loop.reset();
+        ReportSilence("cannot start the sound thread");
+    }
+}
+
+PulseContext::~PulseContext() {
+    if (!handles_->loop) return;
+    lock();
+    handles_->context.reset();
+    unlock();
+    pa_threaded_mainloop_stop(handles_->loop.get());
+}
+
+bool PulseContext::Running() const {
+    return handles_->loop != nullptr;
+}
+
+void PulseContext::lock() {
+    if (handles_->loop) pa_threaded_mainloop_lock(handles_->loop.get());
+}
+void PulseContext::unlock() {
+    if (handles_->loop) pa_threaded_mainloop_unlock(handles_->loop.get());
+}
+
+pa_context* PulseContext::Context() const {
+    return handles_->context.get();
+}
+pa_threaded_mainloop* PulseContext::Loop() const {
+    return handles_->loop.get();
+}
+
+PulseContext::Link PulseContext::State() const {
+    const bool ready =
+        handles_->context && pa_context_get_state(handles_->context.get()) == PA_CONTEXT_READY;
+    return ready ? Link::Ready : Link::Unconnected;
+}
+
+void PulseContext::Signal(void* self) {
+    pa_threaded_mainloop_signal(static_cast<PulseContext*>(self)->Loop(), 0);
+}
+
+void PulseContext::ReportSilence(const char* why) {
+    if (reportedSilence_) return;
+    reportedSilence_ = true;
+    std::fprintf(stderr, "quivel: no sound server (%s); going on without sound\n", why);
+}
+
+bool PulseContext::WaitUntil(const std::function<bool()>& done) {
+    if (!handles_->loop || !handles_->context) return done();
+    // The loop's own timer wakes this wait at the deadline, whatever the server does.
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(handles_->loop.get());
+    pa_time_event* timer = pa_context_rttime_new(
+        handles_->context.get(),
+        pa_rtclock_now() + static_cast<pa_usec_t>(std::chrono::microseconds(WaitLimit).count()),
+        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* self) { Signal(self); }, this);
+    const Steady::time_point deadline = Steady::now() + WaitLimit;
+    bool finished = true;
+    while (!done()) {
+        if (Steady::now() >= deadline) {
+            finished = false;
+            break;
+        }
+        pa_threaded_mainloop_wait(handles_->loop.get());
+    }
+    if (timer) api->time_free(timer);
+    return finished;
+}
+
+bool PulseContext::Finish(pa_operation* operation) {
+    std::unique_ptr<pa_operation, OperationDeleter> op(operation);
+    if (!op) return false;
+    const bool finished = WaitUntil([&] {
+        return pa_operation_get_state(op.get()) != PA_OPERATION_RUNNING || State() != Link::Ready;
+    });
+    if (!finished) pa_operation_cancel(op.get());
+    return finished && pa_operation_get_state(op.get()) == PA_OPERATION_DONE;
+}
+
+void PulseContext::Drop(const char* why) {
+    handles_->context.reset();
+    lastAttempt_ = Steady::now();
+    ReportSilence(why);
+}
+
+bool PulseContext::EnsureReady() {
+    if (State() == Link::Ready) return true;
+    if (!handles_->loop) return false;
+    if (lastAttempt_ != Steady::time_point{} && Steady::now() - lastAttempt_ < ReconnectInterval)
+        return false;
+    return Connect();
+}
+
+bool PulseContext::Connect() {
+    lastAttempt_ = Steady::now();
+    handles_->context.reset();
+    std::unique_ptr<pa_proplist, ProplistDeleter> properties(pa_proplist_new());
+    pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_NAME, name_.c_str());
+    pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ID, id_.c_str());
+    pa_proplist_sets(properties.get(), PA_PROP_APPLICATION_ICON_NAME, id_.c_str());
+    handles_->context.reset(pa_context_new_with_proplist(
+        pa_threaded_mainloop_get_api(handles_->loop.get()), name_.c_str(), properties.get()));
+    pa_context* context = handles_->context.get();
+    if (!context) return false;
+    pa_context_set_state_callback(
+        context, [](pa_context*, void* self) { Signal(self); }, this);
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        Drop(pa_strerror(pa_context_errno(context)));
+        return false;
+    }
+    const bool answered = WaitUntil([&] {
+        const pa_context_state_t state = pa_context_get_state(context);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    });
+    if (!answered) {
+        Drop("the sound server does not answer");
+        return false;
+    }
+    if (pa_context_get_state(context) != PA_CONTEXT_READY) {
+        Drop(pa_strerror(pa_context_errno(context)));
+        return false;
+    }
+    // Which server: PipeWire's does not rewind, so tones there start past what it took.
+    // A cancelled operation never calls back, so the answer may live on this stack.
+    struct Answer {
+        PulseContext* self;
+        std::string server;
+    } answer{this, {}};
+    Finish(pa_context_get_server_info(
+        context,
+        [](pa_context*, const pa_server_info* info, void* userdata) {
+            auto* a = static_cast<Answer*>(userdata);
+            if (info && info->server_name) a->server = info->server_name;
+            Signal(a->self);
+        },
+        &answer));
+    serverRewinds_ = answer.server.find("PipeWire") == std::string::npos;
+    if (reportedSilence_) std::fprintf(stderr, "quivel: sound server found; sound is back\n");
+    reportedSilence_ = false;
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+// The one link to the sound server: a PulseAudio context on a threaded main loop.
+//
+// Callbacks run on the loop's thread; everything else takes the loop's lock (lock() and
+// unlock(), for std::lock_guard) before touching the context. Every wait on the server
+// has a deadline: a server that stopped answering (stopped, swapped out, hung) costs at
+// most that long, after which the link counts as lost and the caller goes on silently.
+// A lost or absent server is a state, not an error: the next use after a pause connects
+// again.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_operation;
+
+namespace platform {
+
+class PulseContext {
+public:
+    enum class Link {
+        Unconnected, // never connected, or given up until the next try
+        Ready,       // connected and answering
+    };
+
+    static constexpr auto WaitLimit = std::chrono::milliseconds(250);
+    static constexpr auto ReconnectInterval = std::chrono::seconds(1);
+
+    // The server shows our streams under the application's name, with the icon named by
+    // its id (the desktop entry's name).
+    PulseContext(std::string applicationName, std::string applicationId);
+    ~PulseContext();
+    PulseContext(const PulseContext&) = delete;
+    PulseContext& operator=(const PulseContext&) = delete;
+
+    // False when the loop's thread could not start: then nothing ever connects.
+    bool Running() const;
+    void lock();
+    void unlock();
+
+    // --- with the lock held ---
+
+    Link State() const;
+    pa_context* Context() const;
+    pa_threaded_mainloop* Loop() const;
+    // Connects when not connected and the last try is a while ago. True when ready.
+    bool EnsureReady();
+    // Drops the link (the caller has dropped its streams first); says why once.
+    void Drop(const char* why);
+    // Waits until done() holds, or the deadline passes (false then).
+    bool WaitUntil(const std::function<bool()>& done);
+    // Waits for an operation (taking it over); false when it did not finish in time.
+    bool Finish(pa_operation* operation);
+    // Wakes the waiter: for callbacks.
+    static void Signal(void* self);
+    // PulseAudio takes back samples it has mixed when they are rewritten; PipeWire's
+    // server does not.
+    bool ServerRewinds() const { return serverRewinds_; }
+
+private:
+    struct Handles;
+    bool Connect();
+    void ReportSilence(const char* why);
+
+    std::string name_;
+    std::string id_;
+    std::unique_ptr<Handles> handles_;
+    std::chrono::steady_clock::time_point lastAttempt_{};
+    bool reportedSilence_ = false;
+    bool serverRewinds_ = true;
+};
+
+} // namespace platform
