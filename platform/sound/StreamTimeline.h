@@ -4,15 +4,17 @@
 // Tones are placed on a timeline taken from the steady clock: frame `anchorFrame` was
 // playing at `anchorTime`, and the stream advances at its rate from there. The server's
 // report of its playing position keeps the timeline honest, but the report is noisy (a
-// millisecond or so, more for a resampled stream), so it is heeded in three ways:
-//   - within the tolerance it is ignored;
-//   - beyond it, while a rhythm runs (the tone continues a chain of scheduled waits), the
-//     timeline is nudged toward it by at most a small step per tone, far below what an ear
-//     or a rhythm test notices, yet enough to follow a sound card's clock drift;
-//   - beyond it, with no rhythm to keep (a first tone, a key pressed), it is followed at
-//     once;
-//   - when the output ran dry, or the two are a jump apart, the timeline is taken anew
-//     (the stream itself has moved: a stall, a suspended device woken again).
+// millisecond or so, more for a resampled stream) and, on PulseAudio 16 at least, runs
+// ahead of the samples really played by some 150 parts per million (measured against a
+// recording of the output, which keeps to the steady clock within 0.1 ppm). Any step of
+// the timeline while a rhythm runs would show as a gap of the wrong length, so the report
+// is heeded in three ways:
+//   - within the tolerance (a few milliseconds, well inside the lead a tone is placed
+//     with) it is ignored;
+//   - beyond it, the timeline follows at the first tone with no rhythm to keep (the first
+//     of a playback, a key pressed), never in the middle of a rhythm;
+//   - when the output ran dry, or the two are a jump apart, the timeline is taken anew at
+//     once (the stream itself has moved: a stall, a suspended device woken again).
 #pragma once
 
 #include <chrono>
@@ -22,7 +24,6 @@ namespace platform {
 
 struct StreamTimelineLimits {
     double toleranceSeconds = 0.003;
-    double slewSeconds = 0.00004; // per tone in a rhythm: 4 frames at 96 kHz
     double jumpSeconds = 0.050;
 };
 
@@ -49,8 +50,6 @@ public:
     std::int64_t Frames(double seconds) const;
 
 private:
-    std::int64_t SlewFrames() const; // never below one frame
-
     std::uint32_t rate_;
     Limits limits_;
     bool anchored_ = false;

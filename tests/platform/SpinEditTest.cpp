@@ -13,8 +13,8 @@ TEST(SpinEdit, ValueReadsTheTextOrTheLowerBound) {
     TSpinEdit e;
     e.SetBounds(20, 20000);
     const std::pair<const char*, std::int32_t> rows[] = {
-        {"800", 800}, {"-3", -3}, {"5", 5}, {"", 20}, {"-", 20}, {"+", 20}, {"1,5", 20},
-        {"99999999999", 20}};
+        {"800", 800}, {"-3", -3}, {"5", 5},    {"", 20},
+        {"-", 20},    {"+", 20},  {"1,5", 20}, {"99999999999", 20}};
     for (const auto& [text, value] : rows) {
         e.setText(QString::fromLatin1(text));
         EXPECT_EQ(e.Value(), value) << text;
