@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""What a silent QUIVEL costs: the CPU time of the sound client (the tone probe, which holds
+the same stream the program does) and of the sound server, per second of wall time, with
+no client at all, while the stream runs silent after a tone, and after the service has let
+the output rest. The server has module-suspend-on-idle, as desktops do, and nobody listens
+on the monitor. Run under the private servers:
+  scripts/with-private-servers.sh --no-x python3 bench/idle_cpu.py build/release/tests/e2e/tone_probe
+(any build of tone_probe). CPU time comes from /proc/PID/task/*/schedstat (nanoseconds)."""
+import glob
+import os
+import subprocess
+import sys
+import time
+
+probe = sys.argv[1]
+socket_path = os.environ["PULSE_SERVER"].removeprefix("unix:")
+
+
+def cpu_ns(pid):
+    total = 0
+    for path in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        try:
+            total += int(open(path).read().split()[0])
+        except (OSError, ValueError):
+            pass
+    return total
+
+
+def rate(pids, seconds):
+    """CPU milliseconds per second of each process over the next `seconds`."""
+    before = [cpu_ns(p) for p in pids]
+    started = time.monotonic()
+    time.sleep(seconds)
+    wall = time.monotonic() - started
+    return [(cpu_ns(p) - b) / 1e6 / wall for p, b in zip(pids, before)]
+
+
+server = int(subprocess.run(["pgrep", "-f", f"pulseaudio .*socket={socket_path}"],
+                            capture_output=True, text=True).stdout.split()[0])
+subprocess.run(["pactl", "load-module", "module-suspend-on-idle", "timeout=1"], check=True,
+               capture_output=True)
+subprocess.run(["pkill", "-f", "parec --device=quivel_sink.monitor --latency-msec=5"])
+time.sleep(3)
+(alone,) = rate([server], 20)
+print(f"no client:                     server {alone:6.3f} ms/s")
+
+client = subprocess.Popen([probe, "800", "20:70000"], stdout=subprocess.DEVNULL)
+time.sleep(2)
+running = rate([client.pid, server], 20)
+print(f"silent stream, before resting: client {running[0]:6.3f} ms/s, server {running[1]:6.3f} ms/s")
+time.sleep(12)  # the rest begins 30 s after the tone
+resting = rate([client.pid, server], 25)
+print(f"after resting:                 client {resting[0]:6.3f} ms/s, server {resting[1]:6.3f} ms/s")
+print(f"client and server, after resting, less the server alone: "
+      f"{resting[0] + resting[1] - alone:.3f} ms/s")
+client.kill()
+client.wait()
