@@ -2,9 +2,11 @@
 #include "app/MainWindow.h"
 
 #include "morse/Morse.h"
+#include "platform/VirtualKeys.h"
 #include "platform/qt/EngineText.h"
-#include "platform/qt/KeyboardState.h"
+#include "platform/qt/KeyRepeatFilter.h"
 #include "platform/qt/MessagePump.h"
+#include "platform/qt/WindowStyle.h"
 #include "training/TrainingWindow.h"
 
 #include <QAccessibleWidget>
@@ -13,13 +15,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QTimer>
 
 #include <limits>
-#include <optional>
-
-TForm1* Form1 = nullptr;
+#include <utility>
 
 const char* const ToneGen1StoredForm = R"(object ToneGen1: TToneGen
   Frequency = 800
@@ -38,35 +36,18 @@ std::uint16_t VirtualKeyCode(int qtKey) {
     case Qt::Key_Space: return VK_SPACE;
     case Qt::Key_Delete: return VK_DELETE;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
     default: break;
     }
     if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
         return static_cast<std::uint16_t>(qtKey);
-    return 0xFF; // any other key is a telegraph key like the letters
+    return VK_OTHER;
 }
 
 namespace {
-
-QFont WindowFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(11);
-    return font;
-}
-
-QFont FieldFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
-                      QStringLiteral("DejaVu Sans Mono")});
-    font.setPixelSize(13);
-    font.setBold(true);
-    return font;
-}
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, QRect geometry) {
     auto* label = new QLabel(text, parent);
@@ -82,7 +63,7 @@ QLineEdit* MakeField(QWidget* parent, QRect geometry) {
     // A field takes a text of any length: a silent cut would leave the two fields out of
     // step, and translating the cut one back would destroy the user's text.
     field->setMaxLength(std::numeric_limits<int>::max());
-    field->setFont(FieldFont());
+    field->setFont(platform::FieldFont(13));
     return field;
 }
 
@@ -99,14 +80,11 @@ QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* ob
 TForm1::TForm1(platform::IClock& clock, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      clock_(clock), pendingRelease_(new QTimer(this)) {
+      clock_(clock) {
     static const bool accessibleFrame = (QAccessible::installFactory(MainWindowAccessible), true);
     (void)accessibleFrame;
     setWindowTitle(QStringLiteral("QUIVEL - código Morse"));
-    setFont(WindowFont());
-    setFixedSize(533, 112);
-    setBackgroundRole(QPalette::Button);
-    setAutoFillBackground(true);
+    platform::StyleFixedWindow(*this, 533, 112);
 
     Label1 = MakeLabel(this, QStringLiteral("Morse:"), {16, 48, 32, 13});
     Label2 = MakeLabel(this, QStringLiteral("Texto:"), {18, 20, 30, 13});
@@ -146,17 +124,16 @@ TForm1::TForm1(platform::IClock& clock, QWidget* parent)
     platform::ReadComponent(*ToneGen1, ToneGen1StoredForm);
 
     for (QWidget* w : {static_cast<QWidget*>(etexto), static_cast<QWidget*>(emorse),
-                       static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Som),
-                       static_cast<QWidget*>(Button1)})
+                       static_cast<QWidget*>(Som), static_cast<QWidget*>(Button1)})
         w->installEventFilter(this);
+    auto* keyEvents = new platform::KeyRepeatFilter(Edit3);
+    connect(keyEvents, &platform::KeyRepeatFilter::pressed, this,
+            [this](int key) { Edit3KeyDown(VirtualKeyCode(key)); });
+    connect(keyEvents, &platform::KeyRepeatFilter::released, this,
+            [this](int key) { Edit3KeyUp(VirtualKeyCode(key)); });
     connect(Som, &QPushButton::clicked, this, &TForm1::SomClick);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(SpinEdit2, &platform::TSpinEdit::textChanged, this, &TForm1::SpinEdit2Change);
-    pendingRelease_->setSingleShot(true);
-    pendingRelease_->setInterval(0);
-    connect(pendingRelease_, &QTimer::timeout, this, [this] {
-        if (pendingKey_) Edit3KeyUp(VirtualKeyCode(std::exchange(pendingKey_, 0)));
-    });
 
     FormCreate();
 }
@@ -181,14 +158,7 @@ void TForm1::DescribeForAssistiveTechnology() {
 }
 
 void TForm1::showEvent(QShowEvent* event) {
-    if (!centred_) {
-        centred_ = true;
-        if (QScreen* s = screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(s->availableGeometry().center());
-            move(frame.topLeft());
-        }
-    }
+    if (!std::exchange(centred_, true)) platform::CentreOnScreen(*this);
     QWidget::showEvent(event);
 }
 
@@ -216,23 +186,17 @@ void TForm1::FormCreate() { SpinEdit2Change(); }
 void TForm1::SpinEdit2Change() { ToneGen1->SetFrequency(SpinEdit2->Value()); }
 
 void TForm1::SomClick() {
-    ::SomClick(SomContext{
-        [this] { return SpinEdit1->Value(); },
-        [this] { return platform::ToEngineText(emorse->text()); },
-        [] { platform::PumpMessages(); },
-        Output(),
-    });
+    Playback.SomClick(SpinEdit1->Value(), platform::ToEngineText(emorse->text()),
+                      &platform::PumpMessages, Output());
 }
 
 void TForm1::Button1Click() {
-    if (Form2) Form2->exec();
+    if (training_) training_->exec();
 }
 
-void TForm1::Edit3KeyDown(std::uint16_t Key) { ::Edit3KeyDown(Key, KeyOutput{*ToneGen1, clock_}); }
+void TForm1::Edit3KeyDown(std::uint16_t KeyCode) { Key.Edit3KeyDown(KeyCode, Output()); }
 
-void TForm1::Edit3KeyUp(std::uint16_t Key) {
-    ::Edit3KeyUp(Key, KeyOutput{*ToneGen1, clock_}, *this);
-}
+void TForm1::Edit3KeyUp(std::uint16_t KeyCode) { Key.Edit3KeyUp(KeyCode, Output(), *this); }
 
 std::string TForm1::MorseText() { return platform::ToEngineText(emorse->text()); }
 void TForm1::SetMorseText(const std::string& text) { emorse->setText(platform::FromEngineText(text)); }
@@ -242,46 +206,9 @@ void TForm1::MoveCaretsToEnd() {
     etexto->setCursorPosition(static_cast<int>(etexto->text().size()));
 }
 
-bool TForm1::HandleKeyFieldEvent(QEvent* event) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
-    if (key->isAutoRepeat()) return true;
-    // X11 sends a held key as release-press pairs with one timestamp, and Qt does not
-    // always mark them. Where the X server can be asked, a release whose key is still down
-    // is such a pair and dropped (its twin press finds the key down already), and a real
-    // release is acted on at once. Elsewhere a release waits one turn of the event loop for
-    // its twin press.
-    if (event->type() == QEvent::KeyPress) {
-        if (pendingKey_ == key->key() && pendingTimestamp_ == key->timestamp()) {
-            pendingKey_ = 0;
-            pendingRelease_->stop();
-            return true;
-        }
-        if (pendingKey_) {
-            pendingRelease_->stop();
-            Edit3KeyUp(VirtualKeyCode(std::exchange(pendingKey_, 0)));
-        }
-        Edit3KeyDown(VirtualKeyCode(key->key()));
-    } else {
-        if (pendingKey_) {
-            pendingRelease_->stop();
-            Edit3KeyUp(VirtualKeyCode(std::exchange(pendingKey_, 0)));
-        }
-        if (const std::optional<bool> held = platform::KeyIsHeld(key->nativeScanCode())) {
-            if (!*held) Edit3KeyUp(VirtualKeyCode(key->key()));
-            return true;
-        }
-        pendingKey_ = key->key();
-        pendingTimestamp_ = key->timestamp();
-        pendingRelease_->start();
-    }
-    return true;
-}
-
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
     if (!keyEvent) return QWidget::eventFilter(watched, event);
-    if (watched == Edit3) return HandleKeyFieldEvent(event);
     if (event->type() == QEvent::KeyRelease) {
         if (watched == etexto) etextoKeyUp();
         if (watched == emorse) emorseKeyUp();

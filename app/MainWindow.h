@@ -15,7 +15,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
+class TForm2;
 
 class TForm1 : public QWidget, private IKeyFields {
     Q_OBJECT
@@ -49,6 +49,12 @@ public:
     void SpinEdit2Change();
 
     MorseOutput Output() { return {*ToneGen1, clock_}; }
+    // The training window that Button1 opens; the program hands it over once both exist.
+    void SetTrainingWindow(TForm2* training) { training_ = training; }
+
+    // Engine state that outlives one event: the sound button's playback and the hand key.
+    TMorsePlayback Playback;
+    TManualKey Key;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,19 +68,12 @@ private:
     void SetPlainText(const std::string& text) override;
     void MoveCaretsToEnd() override;
 
-    bool HandleKeyFieldEvent(QEvent* event);
     void DescribeForAssistiveTechnology();
 
     platform::IClock& clock_;
+    TForm2* training_ = nullptr;
     bool centred_ = false;
-    // A key release that may be half of an auto-repeat pair, waiting for the press that
-    // would follow it at once.
-    QTimer* pendingRelease_;
-    int pendingKey_ = 0;
-    unsigned long pendingTimestamp_ = 0;
 };
-
-extern TForm1* Form1;
 
 // The stored settings of ToneGen1.
 extern const char* const ToneGen1StoredForm;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/SoundSetup.h"
 
-#include "morse/Playback.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -34,13 +33,15 @@ SoundSetup::~SoundSetup() {
     platform::InstallClock(nullptr);
 }
 
-void SoundSetup::QuitOnTerminationSignals(QApplication& application) {
+void SoundSetup::QuitOnTerminationSignals(QApplication& application,
+                                          std::function<void()> beforeQuit) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     signalNotifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, &application, [] {
+    QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, &application,
+                     [beforeQuit = std::move(beforeQuit)] {
         char byte;
         [[maybe_unused]] auto got = ::read(signalPipe[0], &byte, 1);
-        MorsePlaying = false; // a playback in progress stops before its next character
+        if (beforeQuit) beforeQuit();
         QApplication::quit();
     });
     struct sigaction action{};

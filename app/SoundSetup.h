@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/PulseSoundService.h"
 
+#include <functional>
 #include <memory>
 
 class QApplication;
@@ -22,7 +23,8 @@ public:
     platform::SteadyClock& Clock() { return clock_; }
     // SIGINT, SIGTERM, SIGHUP and SIGQUIT end the message loop as closing the main window
     // does, at once even in the middle of a long element.
-    void QuitOnTerminationSignals(QApplication& application);
+    // `beforeQuit` runs first, on the program's thread.
+    void QuitOnTerminationSignals(QApplication& application, std::function<void()> beforeQuit);
 
 private:
     platform::SteadyClock clock_;

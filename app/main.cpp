@@ -30,18 +30,13 @@ int main(int argc, char** argv) {
                                                  QIcon(QStringLiteral(":/icons/org.quivel.Quivel.png"))));
 
     SoundSetup sound; // the sound server, or silence without one; lives past both windows
-    sound.QuitOnTerminationSignals(application);
-
-    platform::SteadyClock& clock = sound.Clock();
-    Form1 = new TForm1(clock);
-    Form2 = new TForm2(TrainingSound{Form1->Output(), [] { return Form1->SpinEdit1->Value(); }},
-                       Form1);
-    Form1->show();
-    const int result = QApplication::exec();
-
-    delete Form2; // its FormDestroy empties the training order
-    Form2 = nullptr;
-    delete Form1; // ToneGen1 stops, releases its image and gives the volume back
-    Form1 = nullptr;
-    return result;
+    TForm1 form1(sound.Clock());
+    TForm2 form2(form1.Output(), *form1.SpinEdit1, &form1);
+    form1.SetTrainingWindow(&form2);
+    // A termination signal stops a playback before its next character and ends the loop.
+    sound.QuitOnTerminationSignals(application, [&form1] { form1.Playback.MorsePlaying = false; });
+    form1.show();
+    // On return form2 goes first (its FormDestroy empties the training order), then form1:
+    // ToneGen1 stops, releases its image and gives the volume back.
+    return QApplication::exec();
 }

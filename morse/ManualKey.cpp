@@ -3,25 +3,13 @@
 
 #include "morse/Morse.h"
 
-bool KeyIsDown = false;
-bool SuppressSeparator = false;
-std::uint32_t KeyDownTick = 0;
-std::uint32_t KeyUpTick = 0;
-
 namespace {
 bool IsEditingKey(std::uint16_t Key) {
     return Key == VK_BACK || Key == VK_SPACE || Key == VK_DELETE;
 }
 } // namespace
 
-void ResetManualKey() {
-    KeyIsDown = false;
-    SuppressSeparator = false;
-    KeyDownTick = 0;
-    KeyUpTick = 0;
-}
-
-void Edit3KeyDown(std::uint16_t Key, const KeyOutput& out) {
+void TManualKey::Edit3KeyDown(std::uint16_t Key, const MorseOutput& out) {
     if (IsEditingKey(Key)) return;
     if (KeyIsDown) return; // only the first key-down of a held key counts
     out.ToneGen.Play();
@@ -29,7 +17,7 @@ void Edit3KeyDown(std::uint16_t Key, const KeyOutput& out) {
     KeyDownTick = out.Clock.TickCount();
 }
 
-void Edit3KeyUp(std::uint16_t Key, const KeyOutput& out, IKeyFields& fields) {
+void TManualKey::Edit3KeyUp(std::uint16_t Key, const MorseOutput& out, IKeyFields& fields) {
     out.ToneGen.Stop();
     KeyIsDown = false;
 

@@ -6,20 +6,11 @@
 // wrap of the tick counter does not disturb them.
 #pragma once
 
-#include "platform/Clock.h"
-#include "tonegen/ToneGen.h"
+#include "morse/MorseOutput.h"
+#include "platform/VirtualKeys.h"
 
 #include <cstdint>
 #include <string>
-
-extern bool KeyIsDown;
-extern bool SuppressSeparator;
-extern std::uint32_t KeyDownTick;
-extern std::uint32_t KeyUpTick;
-
-inline constexpr std::uint16_t VK_BACK = 8;
-inline constexpr std::uint16_t VK_SPACE = 32;
-inline constexpr std::uint16_t VK_DELETE = 46;
 
 inline constexpr std::uint32_t ShortestElementMs = 20;
 inline constexpr std::uint32_t ShortestDashMs = 250; // also the shortest separating pause
@@ -35,13 +26,14 @@ public:
     virtual void MoveCaretsToEnd() = 0;
 };
 
-struct KeyOutput {
-    TToneGen& ToneGen;
-    platform::IClock& Clock;
+// The key's state, owned by the main window, and the key field's two handlers.
+class TManualKey {
+public:
+    bool KeyIsDown = false;
+    bool SuppressSeparator = false;
+    std::uint32_t KeyDownTick = 0;
+    std::uint32_t KeyUpTick = 0;
+
+    void Edit3KeyDown(std::uint16_t Key, const MorseOutput& out);
+    void Edit3KeyUp(std::uint16_t Key, const MorseOutput& out, IKeyFields& fields);
 };
-
-void Edit3KeyDown(std::uint16_t Key, const KeyOutput& out);
-void Edit3KeyUp(std::uint16_t Key, const KeyOutput& out, IKeyFields& fields);
-
-// Puts the key's state back to that of program start.
-void ResetManualKey();

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "morse/Playback.h"
 
-bool MorsePlaying = false;
-
-std::uint32_t ElementLength(std::int32_t U) { return U < 0 ? 0u : static_cast<std::uint32_t>(U); }
+std::uint32_t ElementLength(std::int32_t U) {
+    return U < 0 ? 0u : static_cast<std::uint32_t>(U);
+}
 
 namespace {
 // 2U and 3U of a long element do not fit the clock's 32-bit wait: such a wait is made of
 // several, so that a dash is never shorter than a dot.
 void SleepFor(platform::IClock& clock, std::uint64_t milliseconds) {
     constexpr std::uint64_t Longest = 0xFFFFFFFFu;
-    for (; milliseconds > Longest; milliseconds -= Longest) clock.Sleep(Longest);
+    for (; milliseconds > Longest; milliseconds -= Longest)
+        clock.Sleep(Longest);
     clock.Sleep(static_cast<std::uint32_t>(milliseconds));
 }
 } // namespace
@@ -40,14 +41,13 @@ void PlayMorseChar(char Ch, std::int32_t U, const MorseOutput& out) {
     }
 }
 
-void SomClick(const SomContext& context) {
+void TMorsePlayback::SomClick(std::int32_t U, const std::string& M,
+                              const std::function<void()>& PumpMessages, const MorseOutput& out) {
     MorsePlaying = !MorsePlaying;
-    const std::int32_t U = context.ReadElementLength();
-    const std::string M = context.ReadMorse();
     for (char Ch : M) {
-        context.PumpMessages();
+        PumpMessages();
         if (!MorsePlaying) return;
-        PlayMorseChar(Ch, U, context.Output);
+        PlayMorseChar(Ch, U, out);
     }
     MorsePlaying = false;
 }

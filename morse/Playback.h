@@ -5,21 +5,11 @@
 // press of the button stops it.
 #pragma once
 
-#include "platform/Clock.h"
-#include "tonegen/ToneGen.h"
+#include "morse/MorseOutput.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
-
-// True while a playback started by the sound button runs; clearing it stops the playback
-// before its next character.
-extern bool MorsePlaying;
-
-struct MorseOutput {
-    TToneGen& ToneGen; // played with Loop set: Play starts the tone, Stop ends it
-    platform::IClock& Clock;
-};
 
 // A negative element length counts as 0: waits cannot run backwards.
 std::uint32_t ElementLength(std::int32_t U);
@@ -28,13 +18,15 @@ std::uint32_t ElementLength(std::int32_t U);
 // tone, "_" 3U, each followed by U of silence; " " is 3U of silence; anything else U.
 void PlayMorseChar(char Ch, std::int32_t U, const MorseOutput& out);
 
-// What the sound button needs from its window.
-struct SomContext {
-    std::function<std::int32_t()> ReadElementLength;
-    std::function<std::string()> ReadMorse;
-    std::function<void()> PumpMessages; // runs every pending event, then returns
-    MorseOutput Output;
-};
+// The sound button's playback, owned by the main window.
+class TMorsePlayback {
+public:
+    // True while a playback runs; clearing it stops the playback before its next character.
+    bool MorsePlaying = false;
 
-// The sound button's click: starts playing the Morse field, or stops the running playback.
-void SomClick(const SomContext& context);
+    // The sound button's click: starts playing the Morse string M at element length U, or
+    // stops the running playback. PumpMessages runs every pending event before each
+    // character (a second click among them).
+    void SomClick(std::int32_t U, const std::string& M, const std::function<void()>& PumpMessages,
+                  const MorseOutput& out);
+};

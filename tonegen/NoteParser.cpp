@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tonegen/NoteParser.h"
 
-#include "tonegen/ToneGen.h"
-
 #include <cmath>
 
 namespace {
@@ -100,27 +98,4 @@ std::int32_t NoteToFrequency(const std::string& text, std::int32_t& octave) {
     long double p = std::pow(2.0L, static_cast<long double>(note - 48) / 12.0L);
     auto f = static_cast<std::int32_t>(std::floor(440.0L * p + 0.5L));
     return (f >= 20 && f <= 20000) ? f : 0;
-}
-
-std::int32_t TToneGen::SetNote(const std::string& note) {
-    std::int32_t octave = FOctave;
-    std::int32_t f = NoteToFrequency(note, octave);
-    if (f <= 0) return 0;
-    SetFrequency(f);
-    FOctave = octave;
-    FDirty = true;
-    return f;
-}
-
-float TToneGen::SetAMNote(TTGAMLevel slot, const std::string& note) {
-    const int i = std::min<int>(slot, ToneGenSlotCount - 1);
-    std::int32_t octave = FAMOctaves[i];
-    std::int32_t f = NoteToFrequency(note, octave);
-    if (f <= 0) return 0.0f;
-    float x = static_cast<float>(f);
-    if (FAMUseMultiplier) x = x / static_cast<float>(FFrequency);
-    FAMFrequencies[i] = x;
-    FAMOctaves[i] = octave;
-    FDirty = true;
-    return x;
 }

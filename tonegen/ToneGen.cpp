@@ -3,6 +3,8 @@
 // destruction and persistence.
 #include "tonegen/ToneGen.h"
 
+#include "tonegen/NoteParser.h"
+
 #include "platform/MessageBox.h"
 #include "platform/SoundService.h"
 
@@ -308,4 +310,28 @@ void TToneGen::ReadAMArray(platform::TMemoryStream& stream) {
         FAMWaveforms[i] = static_cast<TTGWave>(waveform & 0xFF);
         FAMFrequencies[i] = frequency;
     }
+}
+
+// Note names: the parser gives the frequency and the octave a name without one falls in.
+std::int32_t TToneGen::SetNote(const std::string& note) {
+    std::int32_t octave = FOctave;
+    std::int32_t f = NoteToFrequency(note, octave);
+    if (f <= 0) return 0;
+    SetFrequency(f);
+    FOctave = octave;
+    FDirty = true;
+    return f;
+}
+
+float TToneGen::SetAMNote(TTGAMLevel slot, const std::string& note) {
+    const int i = std::min<int>(slot, ToneGenSlotCount - 1);
+    std::int32_t octave = FAMOctaves[i];
+    std::int32_t f = NoteToFrequency(note, octave);
+    if (f <= 0) return 0.0f;
+    float x = static_cast<float>(f);
+    if (FAMUseMultiplier) x = x / static_cast<float>(FFrequency);
+    FAMFrequencies[i] = x;
+    FAMOctaves[i] = octave;
+    FDirty = true;
+    return x;
 }

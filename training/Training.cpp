@@ -3,14 +3,14 @@
 
 #include "tonegen/Random.h"
 
-std::vector<std::uint8_t> TrainingOrder;
-std::uint8_t TrainingIndex = 0;
-
 std::size_t TrainingSetSize(int item) {
     switch (item) {
-    case 1: return 36;
-    case 2: return 48;
-    default: return 26;
+    case 1:
+        return 36;
+    case 2:
+        return 48;
+    default:
+        return 26;
     }
 }
 
@@ -23,20 +23,22 @@ void ShuffleOrder(std::vector<std::uint8_t>& A) {
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t j = RandomBelow(m);
         A[i] = W[j];
-        for (std::size_t k = j; k + 1 < count; ++k) W[k] = W[k + 1];
+        for (std::size_t k = j; k + 1 < count; ++k)
+            W[k] = W[k + 1];
         --m;
     }
 }
 
-void StartTrainingOrder(int item) {
+void TTrainingQuiz::StartTrainingOrder(int item) {
     const std::size_t n = TrainingSetSize(item);
     TrainingOrder.resize(n);
-    for (std::size_t i = 0; i < n; ++i) TrainingOrder[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 0; i < n; ++i)
+        TrainingOrder[i] = static_cast<std::uint8_t>(i);
     ShuffleOrder(TrainingOrder);
     TrainingIndex = 0;
 }
 
-void NextTrainingChar() {
+void TTrainingQuiz::NextTrainingChar() {
     ++TrainingIndex;
     if (TrainingIndex + 1 > static_cast<int>(TrainingOrder.size())) {
         ShuffleOrder(TrainingOrder);
@@ -44,13 +46,13 @@ void NextTrainingChar() {
     }
 }
 
-const tcm& AskedCharacter() {
+const tcm& TTrainingQuiz::AskedCharacter() const {
     // Before the first opening there is no order yet; the first entry stands in.
     if (TrainingIndex >= TrainingOrder.size()) return MorseTable[0];
     return MorseTable[TrainingOrder[TrainingIndex] % MorseTable.size()];
 }
 
-Verdict JudgeAnswer(char typed) {
+Verdict TTrainingQuiz::JudgeAnswer(char typed) {
     char upper = (typed >= 'a' && typed <= 'z') ? static_cast<char>(typed - 'a' + 'A') : typed;
     if (upper == AskedCharacter().Letter) {
         NextTrainingChar();

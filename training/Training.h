@@ -8,10 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-// Indices into MorseTable; between handlers always a permutation of 0 .. n-1.
-extern std::vector<std::uint8_t> TrainingOrder;
-extern std::uint8_t TrainingIndex;
-
 // 26 (letters), 36 (and digits) or 48 (and punctuation) for the items 0, 1 and 2.
 std::size_t TrainingSetSize(int item);
 
@@ -19,17 +15,23 @@ std::size_t TrainingSetSize(int item);
 // to shuffle.
 void ShuffleOrder(std::vector<std::uint8_t>& A);
 
-// A fresh random order of the set of the given item, asked from its first position.
-void StartTrainingOrder(int item);
-
-// Moves to the next position, starting a new random order after the last one.
-void NextTrainingChar();
-
-// The table entry asked now.
-const tcm& AskedCharacter();
-
 enum class Verdict { Right, Wrong };
 
-// Judges a typed character against the asked one (a to z count as A to Z) and moves on
-// after a right answer.
-Verdict JudgeAnswer(char typed);
+// The quiz's state, owned by the training window: it outlives closing the window, so the
+// next opening finds the set and the verdict as they were.
+class TTrainingQuiz {
+public:
+    // Indices into MorseTable; between handlers always a permutation of 0 .. n-1.
+    std::vector<std::uint8_t> TrainingOrder;
+    std::uint8_t TrainingIndex = 0;
+
+    // A fresh random order of the set of the given item, asked from its first position.
+    void StartTrainingOrder(int item);
+    // Moves to the next position, starting a new random order after the last one.
+    void NextTrainingChar();
+    // The table entry asked now.
+    const tcm& AskedCharacter() const;
+    // Judges a typed character against the asked one (a to z count as A to Z) and moves on
+    // after a right answer.
+    Verdict JudgeAnswer(char typed);
+};

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "training/TrainingWindow.h"
 
+#include "platform/VirtualKeys.h"
 #include "platform/qt/EngineText.h"
-#include "training/Training.h"
+#include "platform/qt/SpinEdit.h"
+#include "platform/qt/WindowStyle.h"
 
 #include <QAccessible>
 #include <QButtonGroup>
@@ -11,30 +13,17 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTimer>
 
-TForm2* Form2 = nullptr;
+#include <utility>
 
-namespace {
-QFont WindowFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(11);
-    return font;
-}
-} // namespace
 
-TForm2::TForm2(TrainingSound sound, QWidget* parent)
+TForm2::TForm2(MorseOutput output, const platform::TSpinEdit& elementLength, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      sound_(std::move(sound)) {
+      output_(output), elementLength_(elementLength) {
     setWindowTitle(QStringLiteral("Treinar"));
-    setFont(WindowFont());
-    setFixedSize(325, 101);
-    setBackgroundRole(QPalette::Button);
-    setAutoFillBackground(true);
+    platform::StyleFixedWindow(*this, 325, 101);
 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
@@ -60,12 +49,7 @@ TForm2::TForm2(TrainingSound sound, QWidget* parent)
     Label1 = new QLabel(GroupBox1);
     Label1->setGeometry(12, 18, 101, 20);
     Label1->setAlignment(Qt::AlignCenter);
-    QFont verdictFont;
-    verdictFont.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
-                             QStringLiteral("DejaVu Sans Mono")});
-    verdictFont.setPixelSize(21);
-    verdictFont.setBold(true);
-    Label1->setFont(verdictFont);
+    Label1->setFont(platform::FieldFont(21));
     // The window's button-face background would draw the text in the button-text colour;
     // the verdict's colour is its window-text colour.
     Label1->setForegroundRole(QPalette::WindowText);
@@ -95,14 +79,7 @@ QRadioButton* TForm2::RadioItem(int item) const {
 }
 
 void TForm2::showEvent(QShowEvent* event) {
-    if (!centred_) {
-        centred_ = true;
-        if (QScreen* s = screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(s->availableGeometry().center());
-            move(frame.topLeft());
-        }
-    }
+    if (!std::exchange(centred_, true)) platform::CentreOnScreen(*this);
     QDialog::showEvent(event);
     FormShow();
 }
@@ -129,20 +106,20 @@ void TForm2::ArmTimer1() {
 void TForm2::FormShow() { RadioGroup1Click(); }
 
 void TForm2::RadioGroup1Click() {
-    StartTrainingOrder(ItemIndex());
+    Quiz.StartTrainingOrder(ItemIndex());
     ArmTimer1();
 }
 
 void TForm2::Timer1Timer() {
     Timer1->stop();
-    const std::string_view code = AskedCharacter().Code;
-    for (char symbol : code) PlayMorseChar(symbol, sound_.ElementLength(), sound_.Output);
+    const std::string_view code = Quiz.AskedCharacter().Code;
+    for (char symbol : code) PlayMorseChar(symbol, elementLength_.Value(), output_);
 }
 
 void TForm2::FormKeyPress(char Key) {
-    if (Key == 27) close();
-    if (Key == 32 || Key == 27) return;
-    if (JudgeAnswer(Key) == Verdict::Right)
+    if (Key == VK_ESCAPE) close();
+    if (Key == VK_SPACE || Key == VK_ESCAPE) return;
+    if (Quiz.JudgeAnswer(Key) == Verdict::Right)
         ShowVerdict(QStringLiteral("Certo"), QColor(0, 128, 0));
     else
         ShowVerdict(QStringLiteral("Errado"), QColor(255, 0, 0));
@@ -150,12 +127,13 @@ void TForm2::FormKeyPress(char Key) {
 }
 
 void TForm2::BnseiClick() {
-    ShowVerdict(platform::FromEngineText(std::string(1, AskedCharacter().Letter)), QColor(0, 0, 255));
-    NextTrainingChar();
+    ShowVerdict(platform::FromEngineText(std::string(1, Quiz.AskedCharacter().Letter)),
+                QColor(0, 0, 255));
+    Quiz.NextTrainingChar();
     ArmTimer1();
 }
 
-void TForm2::FormDestroy() { TrainingOrder.clear(); }
+void TForm2::FormDestroy() { Quiz.TrainingOrder.clear(); }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);

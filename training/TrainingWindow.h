@@ -4,9 +4,9 @@
 #pragma once
 
 #include "morse/Playback.h"
+#include "training/Training.h"
 
 #include <QDialog>
-#include <functional>
 
 class QButtonGroup;
 class QGroupBox;
@@ -15,17 +15,17 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 
-// How the window sounds: through the main window's tone generator, at the element length
-// that the main window holds when each symbol is played.
-struct TrainingSound {
-    MorseOutput Output;
-    std::function<std::int32_t()> ElementLength;
-};
+namespace platform {
+class TSpinEdit;
+}
 
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
-    TForm2(TrainingSound sound, QWidget* parent = nullptr);
+    // The window sounds through the main window's tone generator, at the element length
+    // its field holds when each symbol is played; the main window hands both over.
+    TForm2(MorseOutput output, const platform::TSpinEdit& elementLength,
+           QWidget* parent = nullptr);
     ~TForm2() override;
 
     // Controls, in declaration order.
@@ -43,6 +43,8 @@ public:
     void RadioGroup1Click();
     void FormDestroy();
 
+    TTrainingQuiz Quiz;
+
     int ItemIndex() const;
     void SetItemIndex(int item);
     QRadioButton* RadioItem(int item) const;
@@ -55,9 +57,8 @@ private:
     void ArmTimer1();
     void ShowVerdict(const QString& text, const QColor& colour);
 
-    TrainingSound sound_;
+    MorseOutput output_;
+    const platform::TSpinEdit& elementLength_;
     QButtonGroup* items_;
     bool centred_ = false;
 };
-
-extern TForm2* Form2;

@@ -21,8 +21,6 @@ struct MainWindowFixture : ::testing::Test {
     RecordingSound sound{&clock};
     std::unique_ptr<TForm1> form;
     MainWindowFixture() {
-        MorsePlaying = false;
-        ResetManualKey();
         form = std::make_unique<TForm1>(clock);
         form->show();
         QApplication::setActiveWindow(form.get());
@@ -165,7 +163,6 @@ TEST_F(MainWindowFixture, EnterPressesSomExceptOnButton1) {
     EXPECT_EQ(som.count(), 4) << "Shift+Enter is not the default button";
 
     // Button1 opens the modal training window; here it only has to be reached.
-    Form2 = nullptr;
     QSignalSpy training(form->Button1, &QPushButton::clicked);
     form->Button1->setFocus();
     QTest::keyClick(form->Button1, Qt::Key_Return);
@@ -180,7 +177,7 @@ TEST_F(MainWindowFixture, SomPlaysTheMorseFieldOnTheClock) {
     form->Som->click();
     EXPECT_EQ(clock.Now(), 600u);
     EXPECT_EQ(sound.Plays().size(), 2u);
-    EXPECT_FALSE(MorsePlaying);
+    EXPECT_FALSE(form->Playback.MorsePlaying);
 }
 
 TEST_F(MainWindowFixture, KeyFieldKeysElementsAndTheTextFollows) {

@@ -24,31 +24,31 @@ struct KeyFixture : ::testing::Test {
     RecordingSound sound{&clock};
     TToneGen tone;
     Fields fields;
-    KeyOutput out{tone, clock};
+    MorseOutput out{tone, clock};
+    TManualKey manualKey;
 
     KeyFixture() {
         tone.SetLoop(true);
-        ResetManualKey();
         clock.SetTicks(100000); // the system has run a while
     }
     // Pause, then a press of the given length on a keying key.
     void Key(std::uint32_t pause, std::uint32_t press, std::uint16_t key = KeyA) {
         clock.Advance(pause);
-        Edit3KeyDown(key, out);
+        manualKey.Edit3KeyDown(key, out);
         clock.Advance(press);
-        Edit3KeyUp(key, out, fields);
+        manualKey.Edit3KeyUp(key, out, fields);
     }
     void Edit(std::uint16_t key) {
-        Edit3KeyDown(key, out);
-        Edit3KeyUp(key, out, fields);
+        manualKey.Edit3KeyDown(key, out);
+        manualKey.Edit3KeyUp(key, out, fields);
     }
 };
 
 TEST_F(KeyFixture, PressLengthsGiveNothingDotOrDash) {
-    const std::pair<std::uint32_t, std::string> rows[] = {
-        {0, ""}, {19, ""}, {20, "."}, {249, "."}, {250, "_"}, {5000, "_"}};
+    const std::pair<std::uint32_t, std::string> rows[] = {{0, ""},    {19, ""},   {20, "."},
+                                                          {249, "."}, {250, "_"}, {5000, "_"}};
     for (const auto& [press, element] : rows) {
-        ResetManualKey();
+        manualKey = {};
         fields = {};
         Key(1000, press);
         EXPECT_EQ(fields.morse, element) << press << " ms";
@@ -67,9 +67,9 @@ TEST_F(KeyFixture, PausesOf250msOrMoreSeparateLetters) {
 TEST_F(KeyFixture, FirstElementGetsASeparatorOnlyWhenTheFieldHoldsText) {
     Key(0, 50);
     EXPECT_EQ(fields.morse, ".") << "empty field: no separator";
-    ResetManualKey();
+    manualKey = {};
     fields.morse = "...";
-    Key(0, 50); // KeyUpTick is still 0: the pause is the whole uptime
+    Key(0, 50); // manualKey.KeyUpTick is still 0: the pause is the whole uptime
     EXPECT_EQ(fields.morse, "... .");
 }
 
@@ -94,13 +94,14 @@ TEST_F(KeyFixture, EditingKeysEditAndSuppressTheNextSeparator) {
     Edit(VK_SPACE);
     EXPECT_EQ(fields.morse, "    ");
     // Editing keys never sound the tone.
-    for (const SoundCall& c : sound.Plays()) EXPECT_NE(c.image, nullptr);
+    for (const SoundCall& c : sound.Plays())
+        EXPECT_NE(c.image, nullptr);
 }
 
 TEST_F(KeyFixture, ATapAfterAPauseLeavesTheSeparatorAlone) {
     Key(0, 50);
     Key(100, 300);
-    Key(300, 5);  // a tap after a long pause: the separator, no element
+    Key(300, 5); // a tap after a long pause: the separator, no element
     EXPECT_EQ(fields.morse, "._ ");
     Key(300, 50); // another long pause: a second separator, then the dot
     EXPECT_EQ(fields.morse, "._  .");
@@ -108,24 +109,24 @@ TEST_F(KeyFixture, ATapAfterAPauseLeavesTheSeparatorAlone) {
 }
 
 TEST_F(KeyFixture, HeldKeyTakesThePressTickOnceAndReleaseStopsTheTone) {
-    Edit3KeyDown(KeyA, out);
-    const std::uint32_t down = KeyDownTick;
+    manualKey.Edit3KeyDown(KeyA, out);
+    const std::uint32_t down = manualKey.KeyDownTick;
     for (int i = 0; i < 10; ++i) { // the keyboard's repeats
         clock.Advance(30);
-        Edit3KeyDown(KeyA, out);
+        manualKey.Edit3KeyDown(KeyA, out);
     }
-    EXPECT_EQ(KeyDownTick, down);
+    EXPECT_EQ(manualKey.KeyDownTick, down);
     EXPECT_EQ(sound.Plays().size(), 1u);
-    Edit3KeyUp(KeyA, out, fields);
+    manualKey.Edit3KeyUp(KeyA, out, fields);
     EXPECT_EQ(fields.morse, "_");
     EXPECT_EQ(sound.calls.back().image, nullptr) << "the release stops the tone";
-    EXPECT_FALSE(KeyIsDown);
+    EXPECT_FALSE(manualKey.KeyIsDown);
 }
 
 TEST_F(KeyFixture, UnhandledPressIsMeasuredAgainstTheStoredTick) {
     Key(0, 50);
     clock.Advance(1000);
-    Edit3KeyUp('B', out, fields); // its press reached another control
+    manualKey.Edit3KeyUp('B', out, fields); // its press reached another control
     // The stored press came before the last release, so the pause wraps to a huge value
     // and separates; the stored press lies 1050 ms back: a dash.
     EXPECT_EQ(fields.morse, ". _");

@@ -16,10 +16,8 @@ struct MorseFixture : ::testing::Test {
     TToneGen tone;
     MorseOutput out{tone, clock};
 
-    MorseFixture() {
-        tone.SetLoop(true);
-        MorsePlaying = false;
-    }
+    TMorsePlayback playback;
+    MorseFixture() { tone.SetLoop(true); }
     Timeline Events() const {
         Timeline t;
         // Every Play stops first, so a start is a play call; a stop is a stop call that
@@ -36,24 +34,26 @@ struct MorseFixture : ::testing::Test {
         }
         return t;
     }
-    SomContext Context(std::string morse, std::int32_t U, std::function<void()> pump = [] {}) {
-        return SomContext{[U] { return U; }, [morse] { return morse; }, std::move(pump), out};
+    void SomClick(
+        const std::string& morse, std::int32_t U, std::function<void()> pump = [] {}) {
+        playback.SomClick(U, morse, pump, out);
     }
 };
 
 TEST_F(MorseFixture, DotDashTimelineMatchesTheRhythm) {
-    SomClick(Context("._ _...", 100));
-    const Timeline expected = {{0, true},     {100, false},  {200, true},   {500, false},
-                               {900, true},   {1200, false}, {1300, true},  {1400, false},
-                               {1500, true},  {1600, false}, {1700, true},  {1800, false}};
+    SomClick("._ _...", 100);
+    const Timeline expected = {{0, true},    {100, false},  {200, true},  {500, false},
+                               {900, true},  {1200, false}, {1300, true}, {1400, false},
+                               {1500, true}, {1600, false}, {1700, true}, {1800, false}};
     EXPECT_EQ(Events(), expected);
     EXPECT_EQ(clock.Now(), 1900u);
-    EXPECT_FALSE(MorsePlaying);
-    for (const SoundCall& c : sound.Plays()) EXPECT_EQ(c.flags, 13u); // looped, asynchronous
+    EXPECT_FALSE(playback.MorsePlaying);
+    for (const SoundCall& c : sound.Plays())
+        EXPECT_EQ(c.flags, 13u); // looped, asynchronous
 }
 
 TEST_F(MorseFixture, WordSpaceIsSevenUnitsAndWholePlaybackLasts2200ms) {
-    SomClick(Context("._  _...", 100));
+    SomClick("._  _...", 100);
     const Timeline events = Events();
     ASSERT_EQ(events.size(), 12u);
     EXPECT_EQ(events[3].first, 500u);  // end of the dash of A
@@ -68,37 +68,38 @@ TEST_F(MorseFixture, SilentCharactersAndZeroOrNegativeUnits) {
         std::uint64_t duration;
         std::size_t tones;
     };
-    const Row rows[] = {{"x", 100, 100, 0},    {" ", 100, 300, 0},   {"._", 0, 0, 2},
-                        {"._ ", -50, 0, 2},     {"-", 100, 100, 0}};
+    const Row rows[] = {{"x", 100, 100, 0},
+                        {" ", 100, 300, 0},
+                        {"._", 0, 0, 2},
+                        {"._ ", -50, 0, 2},
+                        {"-", 100, 100, 0}};
     for (const Row& r : rows) {
         sound.calls.clear();
         clock.SetTicks(0);
-        SomClick(Context(r.morse, r.U));
+        SomClick(r.morse, r.U);
         EXPECT_EQ(clock.Now(), r.duration) << r.morse << " U=" << r.U;
         EXPECT_EQ(sound.Plays().size(), r.tones) << r.morse;
     }
 }
 
 TEST_F(MorseFixture, EmptyFieldMakesNoSoundAndClearsTheFlag) {
-    SomClick(Context("", 100));
+    SomClick("", 100);
     EXPECT_TRUE(sound.Plays().empty());
-    EXPECT_FALSE(MorsePlaying);
+    EXPECT_FALSE(playback.MorsePlaying);
 }
 
 TEST_F(MorseFixture, SecondPressDuringADashActsAfterTheDashAndItsSilence) {
     int pumps = 0;
-    SomContext context = Context("_ _ _", 100);
-    context.PumpMessages = [&] {
+    SomClick("_ _ _", 100, [&] {
         // The press arrives while the first dash sounds; the pump runs it before the
         // second character.
-        if (++pumps == 2) SomClick(Context("_ _ _", 100));
-    };
-    SomClick(context);
+        if (++pumps == 2) SomClick("_ _ _", 100);
+    });
     const Timeline events = Events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].first, 300u);
     EXPECT_EQ(clock.Now(), 400u); // the dash's trailing silence was completed
-    EXPECT_FALSE(MorsePlaying);
+    EXPECT_FALSE(playback.MorsePlaying);
     // The tone is stopped: the last call is a stop.
     EXPECT_EQ(sound.calls.back().image, nullptr);
 }
@@ -106,14 +107,12 @@ TEST_F(MorseFixture, SecondPressDuringADashActsAfterTheDashAndItsSilence) {
 TEST_F(MorseFixture, FrequencyChangeDuringPlaybackRendersForTheNextElement) {
     const std::uint8_t* first = nullptr;
     int pumps = 0;
-    SomContext context = Context("..", 100);
-    context.PumpMessages = [&] {
+    SomClick("..", 100, [&] {
         if (++pumps == 2) {
             first = tone.GetDataBuffer();
             tone.SetFrequency(600);
         }
-    };
-    SomClick(context);
+    });
     ASSERT_EQ(sound.Plays().size(), 2u);
     EXPECT_FALSE(tone.Dirty());
     EXPECT_EQ(tone.Frequency(), 600);

@@ -15,11 +15,8 @@ namespace {
 struct TrainingFixture : ::testing::Test {
     platform::VirtualClock clock;
     TrainingFixture() { platform::InstallClock(&clock); }
-    ~TrainingFixture() override {
-        platform::InstallClock(nullptr);
-        TrainingOrder.clear();
-        TrainingIndex = 0;
-    }
+    ~TrainingFixture() override { platform::InstallClock(nullptr); }
+    TTrainingQuiz quiz;
 };
 
 TEST(RandomBelow, StepsTheSeedAndScalesIntoRange) {
@@ -72,41 +69,42 @@ TEST_F(TrainingFixture, ShuffleOfOneOrNoneNeitherChangesNorReseeds) {
 TEST_F(TrainingFixture, EachSetIsAPermutationOfItsLeadingEntries) {
     for (auto [item, n] : {std::pair{0, 26}, {1, 36}, {2, 48}}) {
         clock.SetPerformanceCounter(static_cast<std::uint64_t>(item) * 7919 + 3);
-        StartTrainingOrder(item);
-        ASSERT_EQ(TrainingOrder.size(), static_cast<std::size_t>(n));
-        std::vector<std::uint8_t> sorted = TrainingOrder;
+        quiz.StartTrainingOrder(item);
+        ASSERT_EQ(quiz.TrainingOrder.size(), static_cast<std::size_t>(n));
+        std::vector<std::uint8_t> sorted = quiz.TrainingOrder;
         std::sort(sorted.begin(), sorted.end());
         std::vector<std::uint8_t> expected(n);
         std::iota(expected.begin(), expected.end(), 0);
         EXPECT_EQ(sorted, expected);
-        EXPECT_EQ(TrainingIndex, 0);
+        EXPECT_EQ(quiz.TrainingIndex, 0);
     }
 }
 
 TEST_F(TrainingFixture, TwentySixRightAnswersAskEveryLetterOnceThenANewOrderBegins) {
     clock.SetPerformanceCounter(42);
-    StartTrainingOrder(0);
+    quiz.StartTrainingOrder(0);
     std::set<char> asked;
     for (int i = 0; i < 26; ++i) {
-        const char letter = AskedCharacter().Letter;
+        const char letter = quiz.AskedCharacter().Letter;
         asked.insert(letter);
-        EXPECT_EQ(JudgeAnswer(static_cast<char>(letter - 'A' + 'a')), Verdict::Right) << "lower case counts";
+        EXPECT_EQ(quiz.JudgeAnswer(static_cast<char>(letter - 'A' + 'a')), Verdict::Right)
+            << "lower case counts";
     }
     EXPECT_EQ(asked.size(), 26u);
-    EXPECT_EQ(TrainingIndex, 0);
-    EXPECT_EQ(TrainingOrder.size(), 26u);
+    EXPECT_EQ(quiz.TrainingIndex, 0);
+    EXPECT_EQ(quiz.TrainingOrder.size(), 26u);
 }
 
 TEST_F(TrainingFixture, WrongAnswersKeepThePosition) {
-    StartTrainingOrder(2);
-    TrainingIndex = 5;
-    const char asked = AskedCharacter().Letter;
+    quiz.StartTrainingOrder(2);
+    quiz.TrainingIndex = 5;
+    const char asked = quiz.AskedCharacter().Letter;
     for (char typed : {'\r', static_cast<char>(0xE1), '!', '\x1A'}) {
         if (typed != asked) {
-            EXPECT_EQ(JudgeAnswer(typed), Verdict::Wrong);
+            EXPECT_EQ(quiz.JudgeAnswer(typed), Verdict::Wrong);
         }
     }
-    EXPECT_EQ(TrainingIndex, 5);
+    EXPECT_EQ(quiz.TrainingIndex, 5);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 #include "training/TrainingWindow.h"
 
 #include "support/RecordingSound.h"
-#include "training/Training.h"
+#include "platform/qt/SpinEdit.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -18,14 +18,14 @@ struct TrainingWindowFixture : ::testing::Test {
     platform::VirtualClock clock;
     RecordingSound sound{&clock};
     TToneGen tone;
-    std::int32_t elementLength = 10;
+    platform::TSpinEdit elementLength;
     std::unique_ptr<TForm2> form;
 
     TrainingWindowFixture() {
         platform::InstallClock(&clock);
         tone.SetLoop(true);
-        form = std::make_unique<TForm2>(
-            TrainingSound{MorseOutput{tone, clock}, [this] { return elementLength; }});
+        elementLength.SetValue(10);
+        form = std::make_unique<TForm2>(MorseOutput{tone, clock}, elementLength);
         form->show();
         QApplication::setActiveWindow(form.get());
     }
@@ -62,35 +62,35 @@ TEST_F(TrainingWindowFixture, LayoutAndOpening) {
     EXPECT_EQ(form->RadioGroup1->geometry(), QRect(140, 4, 177, 89));
     EXPECT_EQ(form->Bnsei->text(), QString::fromUtf8("Não sei"));
     EXPECT_EQ(form->ItemIndex(), 0);
-    EXPECT_EQ(TrainingOrder.size(), 26u) << "showing starts a new order";
+    EXPECT_EQ(form->Quiz.TrainingOrder.size(), 26u) << "showing starts a new order";
     EXPECT_TRUE(form->Timer1->isActive());
     EXPECT_EQ(form->Timer1->interval(), 500);
     const std::size_t tones = PlayTimer();
-    EXPECT_EQ(tones, AskedCharacter().Code.size());
+    EXPECT_EQ(tones, form->Quiz.AskedCharacter().Code.size());
     EXPECT_FALSE(form->Timer1->isActive());
-    EXPECT_LT(AskedCharacter().Letter - 'A', 26);
+    EXPECT_LT(form->Quiz.AskedCharacter().Letter - 'A', 26);
 }
 
 TEST_F(TrainingWindowFixture, VerdictsAndTheirColours) {
-    const char asked = AskedCharacter().Letter;
+    const char asked = form->Quiz.AskedCharacter().Letter;
     form->Timer1->stop();
     const char wrong = asked == 'Q' ? 'W' : 'Q';
     form->FormKeyPress(wrong);
     EXPECT_EQ(form->Label1->text(), "Errado");
     ExpectDrawnIn(QColor(255, 0, 0));
-    EXPECT_EQ(AskedCharacter().Letter, asked) << "the same character is asked again";
+    EXPECT_EQ(form->Quiz.AskedCharacter().Letter, asked) << "the same character is asked again";
     EXPECT_TRUE(form->Timer1->isActive());
 
     form->FormKeyPress(static_cast<char>(asked - 'A' + 'a'));
     EXPECT_EQ(form->Label1->text(), "Certo");
     ExpectDrawnIn(QColor(0, 128, 0));
-    EXPECT_EQ(TrainingIndex, 1);
+    EXPECT_EQ(form->Quiz.TrainingIndex, 1);
 
-    const char next = AskedCharacter().Letter;
+    const char next = form->Quiz.AskedCharacter().Letter;
     form->BnseiClick();
     EXPECT_EQ(form->Label1->text(), QString(QChar(next)));
     ExpectDrawnIn(QColor(0, 0, 255));
-    EXPECT_EQ(TrainingIndex, 2);
+    EXPECT_EQ(form->Quiz.TrainingIndex, 2);
 }
 
 TEST_F(TrainingWindowFixture, OnlyATypedCharacterIsAnAnswer) {
@@ -112,7 +112,7 @@ TEST_F(TrainingWindowFixture, OnlyATypedCharacterIsAnAnswer) {
         QTest::keyClick(before, row.key, row.modifiers);
         EXPECT_EQ(form->Label1->text(), "") << row.name << " gave a verdict";
         EXPECT_FALSE(form->Timer1->isActive()) << row.name << " armed a replay";
-        EXPECT_EQ(TrainingIndex, 0) << row.name;
+        EXPECT_EQ(form->Quiz.TrainingIndex, 0) << row.name;
         if (row.key == Qt::Key_Tab || row.key == Qt::Key_Backtab) {
             EXPECT_NE(QApplication::focusWidget(), before) << row.name << " moves the focus";
         }
@@ -136,18 +136,18 @@ TEST_F(TrainingWindowFixture, SpaceGivesNoVerdictButPressesTheFocusedButton) {
     form->Bnsei->setFocus();
     form->Timer1->stop();
     QTest::keyClick(form->Bnsei, Qt::Key_Space);
-    EXPECT_EQ(TrainingIndex, 1) << "Space pressed Não sei";
+    EXPECT_EQ(form->Quiz.TrainingIndex, 1) << "Space pressed Não sei";
     EXPECT_NE(form->Label1->text(), "Errado");
 }
 
 TEST_F(TrainingWindowFixture, EnterOnTheButtonPressesItAndOnARadioButtonIsAnAnswer) {
     form->Bnsei->setFocus();
     QTest::keyClick(form->Bnsei, Qt::Key_Return);
-    EXPECT_EQ(TrainingIndex, 1);
+    EXPECT_EQ(form->Quiz.TrainingIndex, 1);
     form->RadioItem(0)->setFocus();
     QTest::keyClick(form->RadioItem(0), Qt::Key_Return);
     EXPECT_EQ(form->Label1->text(), "Errado");
-    EXPECT_EQ(TrainingIndex, 1);
+    EXPECT_EQ(form->Quiz.TrainingIndex, 1);
 }
 
 TEST_F(TrainingWindowFixture, ArmingAnArmedTimerChangesNothing) {
@@ -162,8 +162,8 @@ TEST_F(TrainingWindowFixture, ArmingAnArmedTimerChangesNothing) {
 TEST_F(TrainingWindowFixture, SelectingAnotherSetStartsItsOrderAndKeepsTheVerdict) {
     form->FormKeyPress('#');
     form->RadioItem(2)->click();
-    EXPECT_EQ(TrainingOrder.size(), 48u);
-    EXPECT_EQ(TrainingIndex, 0);
+    EXPECT_EQ(form->Quiz.TrainingOrder.size(), 48u);
+    EXPECT_EQ(form->Quiz.TrainingIndex, 0);
     EXPECT_EQ(form->Label1->text(), "Errado");
 }
 
@@ -178,8 +178,8 @@ TEST_F(TrainingWindowFixture, EscClosesWithoutVerdictAndTheTimerStaysArmed) {
 
 TEST_F(TrainingWindowFixture, PlaysAtTheElementLengthReadForEverySymbol) {
     form->Timer1->stop();
-    TrainingIndex = 0;
-    elementLength = -5; // treated as 0: must not block
+    form->Quiz.TrainingIndex = 0;
+    elementLength.SetValue(-5); // treated as 0: must not block
     form->Timer1->start();
     const std::uint64_t before = clock.Now();
     PlayTimer();

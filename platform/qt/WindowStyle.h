@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+// The look both windows share: their fonts, drawn at the 96-dpi layout's pixel sizes, the
+// button-face background of a fixed-size tool window, and centring on the desktop.
+#pragma once
+
+#include <QFont>
+
+class QWidget;
+
+namespace platform {
+
+// "MS Sans Serif", 11 pixels; where it is missing the metric-compatible Liberation Sans.
+QFont WindowFont();
+// "Courier New", bold, at a pixel size; where it is missing Liberation Mono.
+QFont FieldFont(int pixelSize);
+
+// A window of a fixed client size, in the window font, on the button-face background.
+void StyleFixedWindow(QWidget& window, int width, int height);
+// Moves the window so that its frame is centred on the screen's available area.
+void CentreOnScreen(QWidget& window);
+
+} // namespace platform
