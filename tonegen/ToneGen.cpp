@@ -227,47 +227,50 @@ void TToneGen::SetAMParameter(TTGAMLevel slot, std::int16_t amplitude, float fre
 }
 
 std::vector<platform::TPublishedProperty> TToneGen::PublishedProperties() {
+    // Each property: its name, how it is read and written as text, and its storage default,
+    // written from its initial value by the same reader.
     using P = platform::TPublishedProperty;
+    using D = TToneGenDefaults;
     auto integer = [](std::int16_t v) { return std::to_string(v); };
     return {
         P{"Frequency", [=, this] { return integer(FFrequency); },
-          [this](const std::string& s) { SetFrequency(ParseInt(s)); }, "440"},
+          [this](const std::string& s) { SetFrequency(ParseInt(s)); }, integer(D::Frequency)},
         P{"Duration", [=, this] { return integer(FDuration); },
-          [this](const std::string& s) { SetDuration(ParseInt(s)); }, "100"},
+          [this](const std::string& s) { SetDuration(ParseInt(s)); }, integer(D::Duration)},
         P{"Waveform", [this] { return EnumName(waveNames, FWaveform); },
           [this](const std::string& s) { SetWaveform(TTGWave(ParseEnum(waveNames, s))); },
-          "tgSine"},
+          EnumName(waveNames, D::Waveform)},
         P{"Attack", [=, this] { return integer(FAttack); },
-          [this](const std::string& s) { SetAttack(ParseInt(s)); }, "10"},
+          [this](const std::string& s) { SetAttack(ParseInt(s)); }, integer(D::Attack)},
         P{"Hold", [=, this] { return integer(FHold); },
-          [this](const std::string& s) { SetHold(ParseInt(s)); }, "5"},
+          [this](const std::string& s) { SetHold(ParseInt(s)); }, integer(D::Hold)},
         P{"Decay", [=, this] { return integer(FDecay); },
-          [this](const std::string& s) { SetDecay(ParseInt(s)); }, "20"},
+          [this](const std::string& s) { SetDecay(ParseInt(s)); }, integer(D::Decay)},
         P{"Sustain", [=, this] { return integer(FSustain); },
-          [this](const std::string& s) { SetSustain(ParseInt(s)); }, "50"},
+          [this](const std::string& s) { SetSustain(ParseInt(s)); }, integer(D::Sustain)},
         P{"Release", [=, this] { return integer(FRelease); },
-          [this](const std::string& s) { SetRelease(ParseInt(s)); }, "30"},
+          [this](const std::string& s) { SetRelease(ParseInt(s)); }, integer(D::Release)},
         P{"Async", [this] { return BoolText(FAsync); },
-          [this](const std::string& s) { SetAsync(ParseBool(s)); }, "True"},
+          [this](const std::string& s) { SetAsync(ParseBool(s)); }, BoolText(D::Async)},
         P{"Loop", [this] { return BoolText(FLoop); },
-          [this](const std::string& s) { SetLoop(ParseBool(s)); }, "False"},
+          [this](const std::string& s) { SetLoop(ParseBool(s)); }, BoolText(D::Loop)},
         P{"Resolution", [this] { return EnumName(resolutionNames, FResolution); },
           [this](const std::string& s) {
               SetResolution(TTGResolution(ParseEnum(resolutionNames, s)));
           },
-          "tg16Bit"},
+          EnumName(resolutionNames, D::Resolution)},
         P{"Quality", [this] { return EnumName(qualityNames, FQuality); },
           [this](const std::string& s) { SetQuality(TTGQuality(ParseEnum(qualityNames, s))); },
-          "tgHiQ"},
+          EnumName(qualityNames, D::Quality)},
         P{"LeftVolume", [=, this] { return integer(FLeftVolume); },
-          [this](const std::string& s) { SetLeftVolume(ParseInt(s)); }, "100"},
+          [this](const std::string& s) { SetLeftVolume(ParseInt(s)); }, integer(D::LeftVolume)},
         P{"RightVolume", [=, this] { return integer(FRightVolume); },
-          [this](const std::string& s) { SetRightVolume(ParseInt(s)); }, "100"},
+          [this](const std::string& s) { SetRightVolume(ParseInt(s)); }, integer(D::RightVolume)},
         P{"Stereo", [this] { return BoolText(FStereo); },
-          [this](const std::string& s) { SetStereo(ParseBool(s)); }, "False"},
+          [this](const std::string& s) { SetStereo(ParseBool(s)); }, BoolText(D::Stereo)},
         P{"AMLevel", [this] { return EnumName(levelNames, FAMLevel); },
           [this](const std::string& s) { SetAMLevel(TTGAMLevel(ParseEnum(levelNames, s))); },
-          "tgAMLevel1"},
+          EnumName(levelNames, D::AMLevel)},
         P{"AMAmplitude", [=, this] { return integer(FAMAmplitude); },
           [this](const std::string& s) { SetAMAmplitude(ParseInt(s)); }, std::nullopt},
         P{"AMWaveform", [this] { return EnumName(waveNames, FAMWaveform); },
@@ -276,7 +279,8 @@ std::vector<platform::TPublishedProperty> TToneGen::PublishedProperties() {
         P{"AMFrequency", [this] { return FloatText(FAMFrequency); },
           [this](const std::string& s) { SetAMFrequency(ParseFloat(s)); }, std::nullopt},
         P{"AMUseMultiplier", [this] { return BoolText(FAMUseMultiplier); },
-          [this](const std::string& s) { SetAMUseMultiplier(ParseBool(s)); }, "True"},
+          [this](const std::string& s) { SetAMUseMultiplier(ParseBool(s)); },
+          BoolText(D::AMUseMultiplier)},
     };
 }
 

@@ -35,6 +35,28 @@ enum TTGAMLevel : std::uint8_t {
 
 inline constexpr int ToneGenSlotCount = 8;
 
+// The published properties' initial values, which are also their storage defaults: a
+// property is stored only when it differs from its entry here.
+struct TToneGenDefaults {
+    static constexpr std::int16_t Frequency = 440;
+    static constexpr std::int16_t Duration = 100;
+    static constexpr TTGWave Waveform = tgSine;
+    static constexpr std::int16_t Attack = 10;
+    static constexpr std::int16_t Hold = 5;
+    static constexpr std::int16_t Decay = 20;
+    static constexpr std::int16_t Sustain = 50;
+    static constexpr std::int16_t Release = 30;
+    static constexpr bool Async = true;
+    static constexpr bool Loop = false;
+    static constexpr TTGResolution Resolution = tg16Bit;
+    static constexpr TTGQuality Quality = tgHiQ;
+    static constexpr std::int16_t LeftVolume = 100;
+    static constexpr std::int16_t RightVolume = 100;
+    static constexpr bool Stereo = false;
+    static constexpr TTGAMLevel AMLevel = tgAMLevel1;
+    static constexpr bool AMUseMultiplier = true;
+};
+
 class TToneGen : public platform::TComponent {
 public:
     explicit TToneGen(platform::TComponent* owner = nullptr);
@@ -92,8 +114,7 @@ public:
     bool Prepare();
     bool PrepareADSR();
     void ResetAM();
-    void SetAMParameter(TTGAMLevel slot, std::int16_t amplitude, float frequency,
-                        TTGWave waveform);
+    void SetAMParameter(TTGAMLevel slot, std::int16_t amplitude, float frequency, TTGWave waveform);
     const std::uint8_t* GetDataBuffer() const { return FData.get(); }
     bool ExportFile(const std::string& fileName) const;
     std::int32_t SetNote(const std::string& note);
@@ -143,28 +164,28 @@ private:
     bool FIdle = true;
     std::unique_ptr<std::uint8_t[]> FData;
     std::int32_t FDataSize = 0;
-    std::int16_t FFrequency = 440;
-    std::int16_t FDuration = 100;
-    TTGWave FWaveform = tgSine;
-    std::int16_t FAttack = 10;
-    std::int16_t FHold = 5;
-    std::int16_t FDecay = 20;
-    std::int16_t FSustain = 50;
-    std::int16_t FRelease = 30;
-    bool FAsync = true;
-    bool FLoop = false;
-    TTGResolution FResolution = tg16Bit;
-    TTGQuality FQuality = tgHiQ;
-    std::int16_t FLeftVolume = 100;
-    std::int16_t FRightVolume = 100;
+    std::int16_t FFrequency = TToneGenDefaults::Frequency;
+    std::int16_t FDuration = TToneGenDefaults::Duration;
+    TTGWave FWaveform = TToneGenDefaults::Waveform;
+    std::int16_t FAttack = TToneGenDefaults::Attack;
+    std::int16_t FHold = TToneGenDefaults::Hold;
+    std::int16_t FDecay = TToneGenDefaults::Decay;
+    std::int16_t FSustain = TToneGenDefaults::Sustain;
+    std::int16_t FRelease = TToneGenDefaults::Release;
+    bool FAsync = TToneGenDefaults::Async;
+    bool FLoop = TToneGenDefaults::Loop;
+    TTGResolution FResolution = TToneGenDefaults::Resolution;
+    TTGQuality FQuality = TToneGenDefaults::Quality;
+    std::int16_t FLeftVolume = TToneGenDefaults::LeftVolume;
+    std::int16_t FRightVolume = TToneGenDefaults::RightVolume;
     std::uint32_t FDeviceID = 0;
-    bool FStereo = false;
+    bool FStereo = TToneGenDefaults::Stereo;
     std::int16_t FAMAmplitude = 0;
     TTGWave FAMWaveform = tgSine;
     float FAMFrequency = 0.5f;
-    bool FAMUseMultiplier = true;
+    bool FAMUseMultiplier = TToneGenDefaults::AMUseMultiplier;
     std::int32_t FOctave = 4;
-    TTGAMLevel FAMLevel = tgAMLevel1;
+    TTGAMLevel FAMLevel = TToneGenDefaults::AMLevel;
     std::array<std::int16_t, ToneGenSlotCount> FAMAmplitudes{};
     std::array<TTGWave, ToneGenSlotCount> FAMWaveforms{};
     std::array<float, ToneGenSlotCount> FAMFrequencies{};
