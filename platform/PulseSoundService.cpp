@@ -275,8 +275,17 @@ struct PulseSoundService::Impl {
         timeline->Observe(PlayingFrame(now), now, std::exchange(ranDry, false),
                           scheduled.continues);
         const std::int64_t half = mixer->RampFrames() / 2;
-        std::int64_t start =
-            timeline->FrameAt(scheduled.at) + timeline->Frames(StartLeadSeconds) + half;
+        const std::int64_t lead = timeline->Frames(StartLeadSeconds) + half;
+        std::int64_t start = timeline->FrameAt(scheduled.at) + lead;
+        // A tone that begins no rhythm may start a little later than its time, but never
+        // closer than the lead to what the server plays now: the work since the call (on a
+        // busy machine, a wait for the processor) must not cut its start. The timeline
+        // moves with it, so the rhythm that follows keeps to this start.
+        const std::int64_t earliest = PlayingFrame(Steady::now()) + lead;
+        if (!scheduled.continues && start < earliest) {
+            timeline->Shift(earliest - start);
+            start = earliest;
+        }
         if (!link.ServerRewinds())
             start = std::max(start, TakenFrame() + timeline->Frames(TakenMarginSeconds) + half);
         mixer->Start(std::move(tone), loop, start, scheduled.at);
