@@ -12,8 +12,8 @@ cmake --preset dev >/dev/null
 cmake --build --preset dev
 ctest --preset dev
 
+scripts/fuzz.sh 30
+
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ASAN_OPTIONS=detect_leaks=0 ctest --preset asan
-
-scripts/fuzz.sh 30
