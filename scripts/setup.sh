@@ -17,7 +17,7 @@ tests=(
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
   xvfb xauth xdotool xclip x11-utils python3
   at-spi2-core python3-gi gir1.2-atspi-2.0
-  dpkg-dev file desktop-file-utils appstream
+  dpkg-dev file man-db desktop-file-utils appstream
 )
 wanted=("${program[@]}")
 [[ ${1:-} == --tests ]] && wanted+=("${tests[@]}")
