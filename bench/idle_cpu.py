@@ -13,8 +13,10 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from recording import server_pid, stop_monitor_listener  # noqa: E402
+
 probe = sys.argv[1]
-socket_path = os.environ["PULSE_SERVER"].removeprefix("unix:")
 
 
 def cpu_ns(pid):
@@ -36,11 +38,10 @@ def rate(pids, seconds):
     return [(cpu_ns(p) - b) / 1e6 / wall for p, b in zip(pids, before)]
 
 
-server = int(subprocess.run(["pgrep", "-f", f"pulseaudio .*socket={socket_path}"],
-                            capture_output=True, text=True).stdout.split()[0])
+server = server_pid()
 subprocess.run(["pactl", "load-module", "module-suspend-on-idle", "timeout=1"], check=True,
                capture_output=True)
-subprocess.run(["pkill", "-f", "parec --device=quivel_sink.monitor --latency-msec=5"])
+stop_monitor_listener()
 time.sleep(3)
 (alone,) = rate([server], 20)
 print(f"no client:                     server {alone:6.3f} ms/s")

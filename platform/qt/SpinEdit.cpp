@@ -11,9 +11,6 @@
 namespace platform {
 
 TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
-    // The value is read from the text whenever it is needed; the text stays as typed.
-    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
-    setKeyboardTracking(true);
     connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::textChanged);
     setText(QStringLiteral("0"));
 }

@@ -148,7 +148,7 @@ with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
                      titles == ["Treinar"] * 2)
         xdotool("windowfocus", "--sync", dialogs[0])
     time.sleep(0.3)
-    lines = [line for line in tree(app)]
+    lines = tree(app)
     print("  with the training window open:")
     show([line for line in lines if line[3] >= 1 and line[0] != "menu item"])
     check_controls(lines, TRAINING_WINDOW, "training window")

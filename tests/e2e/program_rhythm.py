@@ -10,16 +10,10 @@ import tempfile
 import time
 
 from program import ELEMENT_FIELD, TEXT_FIELD, Program, visible_windows, xdotool
-from recording import BusyCPUs, Checks, Recorder, analyze, check_rhythm, errors_summary, retry
+from recording import (MORSE_CODE, BusyCPUs, Checks, Recorder, analyze, check_rhythm,
+                       errors_summary, retry)
 
 quivel = sys.argv[1]
-# International Morse code, as a trainee learns it (independent of the program's table).
-CODE = {
-    "A": "._", "B": "_...", "C": "_._.", "D": "_..", "E": ".", "F": ".._.", "G": "__.",
-    "H": "....", "I": "..", "J": ".___", "K": "_._", "L": "._..", "M": "__", "N": "_.",
-    "O": "___", "P": ".__.", "Q": "__._", "R": "._.", "S": "...", "T": "_", "U": ".._",
-    "V": "..._", "W": ".__", "X": "_.._", "Y": "_.__", "Z": "__..",
-}
 
 
 def nominal(text, u):
@@ -29,7 +23,7 @@ def nominal(text, u):
     rhythm = []
     for word in text.upper().split():
         for letter in word:
-            for symbol in CODE[letter]:
+            for symbol in MORSE_CODE[letter]:
                 rhythm.append([u if symbol == "." else 3 * u, u])
             rhythm[-1][1] = 4 * u
         rhythm[-1][1] = 7 * u
@@ -79,11 +73,11 @@ def attempt():
         checks.logic("Alt+T opened the training window", len(dialogs) == 1)
         tones = analyze(path, 800)["tones"]
         heard = "".join("." if t["length"] < 40 else "_" for t in tones)
-        letter = next((k for k, v in CODE.items() if v == heard), None)
+        letter = next((k for k, v in MORSE_CODE.items() if v == heard), None)
         checks.true(f"the training window played a letter ('{heard}' = {letter})",
                     letter is not None)
         if letter:
-            expected = [(20 if s == "." else 60, 20) for s in CODE[letter]]
+            expected = [(20 if s == "." else 60, 20) for s in MORSE_CODE[letter]]
             summary(checks, f"training letter {letter} at U = 20",
                     *check_rhythm(checks, tones, expected))
         if dialogs:

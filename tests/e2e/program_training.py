@@ -9,17 +9,10 @@ import tempfile
 import time
 
 from program import Program, visible_windows, xdotool
-from recording import Checks, Recorder, analyze, retry
+from recording import MORSE_LETTERS, Checks, Recorder, analyze, retry
 
 quivel = sys.argv[1]
 U = 100  # the element length the main window starts with
-# International Morse code of the letters, as a trainee learns it.
-LETTERS = {
-    "._": "A", "_...": "B", "_._.": "C", "_..": "D", ".": "E", ".._.": "F", "__.": "G",
-    "....": "H", "..": "I", ".___": "J", "_._": "K", "._..": "L", "__": "M", "_.": "N",
-    "___": "O", ".__.": "P", "__._": "Q", "._.": "R", "...": "S", "_": "T", ".._": "U",
-    "..._": "V", ".__": "W", "_.._": "X", "_.__": "Y", "__..": "Z",
-}
 
 
 def heard(path, checks, what):
@@ -27,7 +20,7 @@ def heard(path, checks, what):
     tones = analyze(path, 800)["tones"]
     code = "".join("." if t["length"] < 2 * U else "_" for t in tones)
     lengths_ok = all(abs(t["length"] - (U if t["length"] < 2 * U else 3 * U)) < 5 for t in tones)
-    letter = LETTERS.get(code, "?")
+    letter = MORSE_LETTERS.get(code, "?")
     checks.true(f"{what}: heard '{code}' = {letter}", letter != "?" and lengths_ok)
     return letter
 

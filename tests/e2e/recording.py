@@ -74,6 +74,30 @@ class Recorder:
         return start + milliseconds / 1000
 
 
+# International Morse code of the letters, as a trainee learns it: independent of the
+# program's own table.
+MORSE_CODE = {
+    "A": "._", "B": "_...", "C": "_._.", "D": "_..", "E": ".", "F": ".._.", "G": "__.",
+    "H": "....", "I": "..", "J": ".___", "K": "_._", "L": "._..", "M": "__", "N": "_.",
+    "O": "___", "P": ".__.", "Q": "__._", "R": "._.", "S": "...", "T": "_", "U": ".._",
+    "V": "..._", "W": ".__", "X": "_.._", "Y": "_.__", "Z": "__..",
+}
+MORSE_LETTERS = {code: letter for letter, code in MORSE_CODE.items()}
+
+
+def server_pid():
+    """The private PulseAudio server's process."""
+    socket_path = os.environ["PULSE_SERVER"].removeprefix("unix:")
+    found = subprocess.run(["pgrep", "-f", f"pulseaudio .*socket={socket_path}"],
+                           capture_output=True, text=True).stdout.split()
+    return int(found[0])
+
+
+def stop_monitor_listener():
+    """Ends the harness's listener on the sink's monitor, which keeps the sink awake."""
+    subprocess.run(["pkill", "-f", "parec --device=quivel_sink.monitor --latency-msec=5"])
+
+
 class BusyCPUs:
     """Keeps every CPU busy with a spinning process while in a with-block: the rhythm of
     the sound must not depend on an idle machine."""

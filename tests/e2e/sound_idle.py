@@ -6,13 +6,12 @@ tone wakes it, starts a little later than usual, and keeps its exact length.
 Usage: sound_idle.py TONE_PROBE"""
 import json
 import os
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
-from recording import Checks, Recorder, analyze
+from recording import Checks, Recorder, analyze, stop_monitor_listener
 
 probe = sys.argv[1]
 checks = Checks()
@@ -26,8 +25,7 @@ def sink_state():
 
 subprocess.run(["pactl", "load-module", "module-suspend-on-idle", "timeout=1"], check=True,
                capture_output=True)
-# The harness keeps a listener on the monitor, which would keep the sink awake.
-subprocess.run(["pkill", "-f", "parec --device=quivel_sink.monitor --latency-msec=5"])
+stop_monitor_listener()
 time.sleep(1.5)
 checks.logic(f"nobody plays or listens: the sink is suspended ({sink_state()})",
              sink_state() == "SUSPENDED")

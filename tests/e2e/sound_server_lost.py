@@ -10,17 +10,10 @@ import sys
 import tempfile
 import time
 
-from recording import Checks, Recorder, analyze
+from recording import Checks, Recorder, analyze, server_pid
 
 probe = sys.argv[1]
-socket_path = os.environ["PULSE_SERVER"].removeprefix("unix:")
 checks = Checks()
-
-
-def server_pid():
-    found = subprocess.run(["pgrep", "-f", f"pulseaudio .*socket={socket_path}"],
-                           capture_output=True, text=True).stdout.split()
-    return int(found[0])
 
 
 pid = server_pid()

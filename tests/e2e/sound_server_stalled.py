@@ -6,19 +6,16 @@ the program goes on silently, and it sounds again once the server answers again.
 Usage: sound_server_stalled.py QUIVEL"""
 import os
 import signal
-import subprocess
 import sys
 import tempfile
 import time
 
 from program import TEXT_FIELD, Program
-from recording import Checks, Recorder, analyze
+from recording import Checks, Recorder, analyze, server_pid
 
 quivel = sys.argv[1]
-socket_path = os.environ["PULSE_SERVER"].removeprefix("unix:")
 checks = Checks()
-server = int(subprocess.run(["pgrep", "-f", f"pulseaudio .*socket={socket_path}"],
-                            capture_output=True, text=True).stdout.split()[0])
+server = server_pid()
 
 
 def stopped_server():
