@@ -31,6 +31,11 @@ struct ProplistDeleter {
 struct PulseContext::Handles {
     std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> loop;
     std::unique_ptr<pa_context, ContextDeleter> context;
+    // A link given up while the server did not answer. Closing it then would leave the
+    // server, once it runs again, to take in our queued samples and the closing in one
+    // go, and PulseAudio 16 can abort on that (a race over the shared memory the samples
+    // came in). So it stays open, its stream closed, until the server answers a new link.
+    std::unique_ptr<pa_context, ContextDeleter> givenUp;
 };
 
 PulseContext::PulseContext(std::string applicationName, std::string applicationId)
@@ -47,6 +52,7 @@ PulseContext::~PulseContext() {
     if (!handles_->loop) return;
     lock();
     handles_->context.reset();
+    handles_->givenUp.reset();
     unlock();
     pa_threaded_mainloop_stop(handles_->loop.get());
 }
@@ -117,6 +123,9 @@ bool PulseContext::Finish(pa_operation* operation) {
 }
 
 void PulseContext::Drop(const char* why) {
+    // Only a link that was up has samples on the way; one that never came up goes at once.
+    if (State() == Link::Ready && !handles_->givenUp)
+        handles_->givenUp = std::move(handles_->context);
     handles_->context.reset();
     lastAttempt_ = Steady::now();
     ReportSilence(why);
@@ -174,6 +183,7 @@ bool PulseContext::Connect() {
         },
         &answer));
     serverRewinds_ = answer.server.find("PipeWire") == std::string::npos;
+    handles_->givenUp.reset(); // the server answers again: the old link can close safely
     if (reportedSilence_) std::fprintf(stderr, "quivel: sound server found; sound is back\n");
     reportedSilence_ = false;
     return true;

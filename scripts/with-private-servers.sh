@@ -24,6 +24,14 @@ done
 work=$(mktemp -d /tmp/quivel-servers.XXXXXX)
 pids=()
 cleanup() {
+  local status=$?
+  # A failing test shows what the servers said: a crash of the sound server is otherwise
+  # lost with the work directory.
+  if ((status != 0)); then
+    for log in "$work"/*.log; do
+      [[ -s $log ]] && { echo "--- $(basename "$log")"; tail -n 40 "$log"; }
+    done
+  fi
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
   rm -rf "$work"

@@ -6,6 +6,7 @@ the program goes on silently, and it sounds again once the server answers again.
 Usage: sound_server_stalled.py QUIVEL"""
 import os
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -26,6 +27,13 @@ def stopped_server():
         def __exit__(self, *exc):
             os.kill(server, signal.SIGCONT)
     return Stopped()
+
+
+def server_runs():
+    """The server is still there and answers (a client that goes away while the server
+    is stopped can make PulseAudio abort when it runs again)."""
+    time.sleep(0.5)
+    return subprocess.run(["pactl", "info"], capture_output=True).returncode == 0
 
 
 def window_answers(program):
@@ -63,7 +71,8 @@ with tempfile.TemporaryDirectory() as tmp:
             took = window_answers(program)
             checks.logic(f"Som as the server stops: the window answers in {took:.2f} s",
                          took < 1.5)
-        time.sleep(1.5)  # the program retries a while after giving up
+        checks.logic("the server runs on after the stop", server_runs())
+        time.sleep(1.0)  # the program retries a while after giving up
         path = os.path.join(tmp, "again.raw")
         with Recorder(path):
             program.key("Return")
@@ -75,4 +84,5 @@ with tempfile.TemporaryDirectory() as tmp:
             code = program.terminate(timeout=5)
             took = time.monotonic() - sent
         checks.logic(f"exit with the server stopped takes {took:.2f} s", code == 0 and took < 1.0)
+        checks.logic("the server runs on after the program left it stopped", server_runs())
 checks.finish()
