@@ -77,7 +77,7 @@ QAccessibleInterface* MainWindowAccessible(const QString& className, QObject* ob
 
 } // namespace
 
-TForm1::TForm1(platform::IClock& clock, QWidget* parent)
+TForm1::TForm1(platform::SoundOutput sound, platform::IClock& clock, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       clock_(clock) {
@@ -119,7 +119,7 @@ TForm1::TForm1(platform::IClock& clock, QWidget* parent)
     etexto->setFocus();
     DescribeForAssistiveTechnology();
 
-    ToneGen1 = std::make_unique<TToneGen>();
+    ToneGen1 = std::make_unique<TToneGen>(sound);
     ToneGen1->SetName("ToneGen1");
     platform::ReadComponent(*ToneGen1, ToneGen1StoredForm);
 

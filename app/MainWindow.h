@@ -20,7 +20,8 @@ class TForm2;
 class TForm1 : public QWidget, private IKeyFields {
     Q_OBJECT
 public:
-    explicit TForm1(platform::IClock& clock, QWidget* parent = nullptr);
+    // ToneGen1 plays through `sound`; timed sound keeps to `clock`.
+    TForm1(platform::SoundOutput sound, platform::IClock& clock, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Controls, in declaration order.

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/SoundSetup.h"
 
-
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -21,17 +20,9 @@ void OnTerminationSignal(int) {
 }
 } // namespace
 
-SoundSetup::SoundSetup() : sound_(std::make_unique<platform::PulseSoundService>(&clock_)) {
-    platform::InstallClock(&clock_);
-    platform::InstallSoundService(sound_.get());
-    platform::InstallWaveOutVolume(sound_.get());
-}
+SoundSetup::SoundSetup() : sound_(std::make_unique<platform::PulseSoundService>(&clock_)) {}
 
-SoundSetup::~SoundSetup() {
-    platform::InstallSoundService(nullptr);
-    platform::InstallWaveOutVolume(nullptr);
-    platform::InstallClock(nullptr);
-}
+SoundSetup::~SoundSetup() = default;
 
 void SoundSetup::QuitOnTerminationSignals(QApplication& application,
                                           std::function<void()> beforeQuit) {

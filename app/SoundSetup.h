@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The program's platform services: the steady clock, the sound server (silent without one)
-// and a clean end on SIGINT, SIGTERM, SIGHUP (a closed terminal) and SIGQUIT, so that the
-// output volume is given back however the program is ended.
+// The program's platform services, handed to the windows: the steady clock and the sound
+// server (silent without one); and a clean end on SIGINT, SIGTERM, SIGHUP (a closed
+// terminal) and SIGQUIT, so that the output volume is given back however the program ends.
 #pragma once
 
 #include "platform/Clock.h"
@@ -21,6 +21,7 @@ public:
     SoundSetup& operator=(const SoundSetup&) = delete;
 
     platform::SteadyClock& Clock() { return clock_; }
+    platform::SoundOutput Output() { return sound_->Output(); }
     // SIGINT, SIGTERM, SIGHUP and SIGQUIT end the message loop as closing the main window
     // does, at once even in the middle of a long element.
     // `beforeQuit` runs first, on the program's thread.

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
                                                  QIcon(QStringLiteral(":/icons/org.quivel.Quivel.png"))));
 
     SoundSetup sound; // the sound server, or silence without one; lives past both windows
-    TForm1 form1(sound.Clock());
+    TForm1 form1(sound.Output(), sound.Clock());
     TForm2 form2(form1.Output(), *form1.SpinEdit1, &form1);
     form1.SetTrainingWindow(&form2);
     // A termination signal stops a playback before its next character and ends the loop.

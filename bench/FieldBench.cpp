@@ -6,6 +6,7 @@
 // share on top of the engine.
 #include "app/MainWindow.h"
 #include "morse/Morse.h"
+#include "platform/SoundService.h"
 #include "platform/qt/EngineText.h"
 
 #include <QApplication>
@@ -27,7 +28,8 @@ std::string Text() {
 
 struct Window {
     platform::VirtualClock clock;
-    TForm1 form{clock};
+    platform::SilentSoundService silent;
+    TForm1 form{silent.Output(), clock};
     Window() { form.etexto->setText(QString::fromLatin1(Text())); }
 };
 

@@ -25,8 +25,6 @@ double Ms(Steady::duration d) {
 int main() {
     platform::SteadyClock clock;
     platform::PulseSoundService sound(&clock);
-    platform::InstallSoundService(&sound);
-    platform::InstallWaveOutVolume(&sound);
     if (!sound.Connected()) {
         std::fprintf(stderr, "lock_hold: no sound server\n");
         return 1;
@@ -53,14 +51,14 @@ int main() {
                     longestWait.load());
     };
     {
-        TToneGen largest;
+        TToneGen largest(sound.Output());
         largest.SetLoop(true);
         largest.SetDuration(32767);
         largest.SetStereo(true);
         largest.Prepare();
         measure("largest image, first play", largest);
         measure("largest image, played again", largest);
-        TToneGen tone;
+        TToneGen tone(sound.Output());
         tone.SetLoop(true);
         tone.SetDuration(1000);
         tone.Prepare();
@@ -69,7 +67,5 @@ int main() {
     }
     done = true;
     writer.join();
-    platform::InstallSoundService(nullptr);
-    platform::InstallWaveOutVolume(nullptr);
     return 0;
 }

@@ -2,6 +2,7 @@
 // Rendering cost as a ratio to filling a buffer of the same size with memset in the same
 // run: the default ToneGen1 image, and the largest image with the base voice and eight
 // sine slots.
+#include "platform/SoundService.h"
 #include "tonegen/ToneGen.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +24,8 @@ void Configure(TToneGen& t, bool largest) {
 }
 
 void Render(benchmark::State& state) {
-    TToneGen t;
+    platform::SilentSoundService silent; // renders only, never sounds
+    TToneGen t(silent.Output());
     Configure(t, state.range(0) != 0);
     for (auto _ : state) {
         t.Render(false);
@@ -32,7 +34,8 @@ void Render(benchmark::State& state) {
 }
 
 void Memset(benchmark::State& state) {
-    TToneGen t;
+    platform::SilentSoundService silent; // renders only, never sounds
+    TToneGen t(silent.Output());
     Configure(t, state.range(0) != 0);
     t.Render(false);
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(t.DataSize()));

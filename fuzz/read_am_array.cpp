@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Arbitrary bytes as a stored AMArrayData value.
 #include "platform/Component.h"
+#include "platform/SoundService.h"
 #include "tonegen/ToneGen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    TToneGen tone;
+    platform::SilentSoundService silent; // renders only, never sounds
+    TToneGen tone(silent.Output());
     platform::TMemoryStream stream(std::vector<std::uint8_t>(data, data + size));
     try {
         tone.ReadAMArray(stream);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Arbitrary settings, slots included, rendered with and without the envelope. Durations are
 // kept short so that each run stays fast; the arithmetic does not depend on the length.
+#include "platform/SoundService.h"
 #include "tonegen/ToneGen.h"
 
 #include <algorithm>
@@ -23,7 +24,8 @@ struct Reader {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Reader in{data, size};
-    TToneGen tone;
+    platform::SilentSoundService silent; // renders only, never sounds
+    TToneGen tone(silent.Output());
     tone.SetFrequency(in.Get<std::int32_t>());
     tone.SetDuration(10 + in.Get<std::uint8_t>() % 60);
     tone.SetWaveform(static_cast<TTGWave>(in.Get<std::uint8_t>()));

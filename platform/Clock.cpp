@@ -13,12 +13,6 @@ namespace platform {
 namespace {
 using Steady = std::chrono::steady_clock;
 
-SteadyClock& DefaultClock() {
-    static SteadyClock clock;
-    return clock;
-}
-IClock* installedClock = nullptr;
-
 // Readable once the sleeps are interrupted; it is never read, so it stays readable.
 const int wakeUp = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 std::atomic<bool> interrupted{false};
@@ -61,14 +55,6 @@ Schedule::Moment SteadyClock::ScheduledEvent() {
 
 std::optional<std::uint64_t> SteadyClock::PerformanceCounter() {
     return static_cast<std::uint64_t>(Steady::now().time_since_epoch().count());
-}
-
-IClock& SystemClock() {
-    return installedClock ? *installedClock : DefaultClock();
-}
-
-void InstallClock(IClock* clock) {
-    installedClock = clock;
 }
 
 } // namespace platform

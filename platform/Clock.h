@@ -2,8 +2,8 @@
 // Time for the program: the tick count, blocking sleep and the high-resolution counter.
 //
 // Timed sound works by blocking waits on the user-interface thread, so everything that
-// waits or reads the time goes through an IClock. The program installs the steady clock;
-// tests install a VirtualClock, on which a sleep advances time instantly.
+// waits or reads the time goes through an IClock it is handed. The program hands out the
+// steady clock; tests a VirtualClock, on which a sleep advances time instantly.
 #pragma once
 
 #include "platform/Schedule.h"
@@ -61,9 +61,5 @@ private:
 // ending, and however long an element is, nothing may wait for it. Safe in a signal
 // handler.
 void InterruptSleeps();
-
-// The process-wide clock. It is the steady clock unless a test installed another one.
-IClock& SystemClock();
-void InstallClock(IClock* clock); // nullptr puts the steady clock back
 
 } // namespace platform

@@ -46,6 +46,7 @@ public:
     PulseSoundService& operator=(const PulseSoundService&) = delete;
 
     bool Connected();
+    SoundOutput Output() { return {*this, *this}; }
 
     bool PlaySound(const std::uint8_t* image, std::uint32_t flags) override;
     bool GetDevCaps(std::uint32_t device, std::uint32_t& support) override;

@@ -37,9 +37,18 @@ public:
     virtual bool SetVolume(std::uint32_t device, std::uint32_t volume) = 0;
 };
 
-// Plays nothing, keeps the volume it is given: the program without a sound server.
+// Where a tone generator's sound goes: the service that plays its images and the volume
+// it writes. One object is usually both; it outlives every tone generator handed it.
+struct SoundOutput {
+    ISoundService& sound;
+    IWaveOutVolume& volume;
+};
+
+// Plays nothing, keeps the volume it is given: for tools that render without sounding.
 class SilentSoundService final : public ISoundService, public IWaveOutVolume {
 public:
+    SoundOutput Output() { return {*this, *this}; }
+
     bool PlaySound(const std::uint8_t*, std::uint32_t) override { return true; }
     bool GetDevCaps(std::uint32_t, std::uint32_t& support) override {
         support = WAVECAPS_LRVOLUME;
@@ -57,11 +66,5 @@ public:
 private:
     std::uint32_t volume_ = 0xFFFFFFFF;
 };
-
-// The process-wide services, silent until the program or a test installs others.
-ISoundService& SoundService();
-IWaveOutVolume& WaveOutVolume();
-void InstallSoundService(ISoundService* service); // nullptr: silent again
-void InstallWaveOutVolume(IWaveOutVolume* volume); // nullptr: silent again
 
 } // namespace platform

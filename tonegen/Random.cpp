@@ -10,8 +10,7 @@ std::uint32_t RandomBelow(std::uint32_t n) {
     return static_cast<std::uint32_t>((static_cast<std::uint64_t>(RandomSeed) * n) >> 32);
 }
 
-void ReseedRandom() {
-    platform::IClock& clock = platform::SystemClock();
+void ReseedRandom(platform::IClock& clock) {
     if (auto counter = clock.PerformanceCounter())
         RandomSeed = static_cast<std::uint32_t>(*counter);
     else

@@ -3,6 +3,8 @@
 // process-wide 32-bit state. The noise waveform and the training window's shuffle share it.
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <cstdint>
 
 extern std::uint32_t RandomSeed;
@@ -11,4 +13,4 @@ extern std::uint32_t RandomSeed;
 std::uint32_t RandomBelow(std::uint32_t n);
 
 // Sets RandomSeed from the high-resolution counter, or from the tick count without one.
-void ReseedRandom();
+void ReseedRandom(platform::IClock& clock);

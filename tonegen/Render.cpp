@@ -260,7 +260,7 @@ bool TToneGen::Render(bool WithEnvelope) {
     std::uint8_t header[WaveHeaderSize];
     WriteWaveHeader(format.stereo, format.sixteenBit, format.highRate, header, dataSize);
 
-    platform::SoundService().PlaySound(nullptr, platform::SND_SYNC);
+    output_.sound.PlaySound(nullptr, platform::SND_SYNC);
     ReleaseImage();
 
     const std::size_t bufferSize = static_cast<std::size_t>(dataSize) + WaveOverhead;

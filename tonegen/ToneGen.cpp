@@ -89,7 +89,8 @@ template <typename T> T ReadLE(platform::TMemoryStream& stream) {
 std::int32_t TToneGen::ToneGenInstances() { return instances; }
 std::uint32_t TToneGen::SavedWaveVolume() { return savedWaveVolume; }
 
-TToneGen::TToneGen(platform::TComponent* owner) : platform::TComponent(owner) {
+TToneGen::TToneGen(platform::SoundOutput output, platform::TComponent* owner)
+    : platform::TComponent(owner), output_(output) {
     ResetAM();
     FAMFrequency = FAMFrequencies[FAMLevel];
     FAMWaveform = FAMWaveforms[FAMLevel];
@@ -107,8 +108,7 @@ TToneGen::~TToneGen() {
     Stop();
     ReleaseImage();
     --instances;
-    if (instances == 0 && !Designing())
-        platform::WaveOutVolume().SetVolume(FDeviceID, savedWaveVolume);
+    if (instances == 0 && !Designing()) output_.volume.SetVolume(FDeviceID, savedWaveVolume);
 }
 
 void TToneGen::ReleaseImage() {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/SoundService.h"
 
 #include <array>
 #include <cstdint>
@@ -59,7 +60,8 @@ struct TToneGenDefaults {
 
 class TToneGen : public platform::TComponent {
 public:
-    explicit TToneGen(platform::TComponent* owner = nullptr);
+    // `output` plays the images and takes the volume writes for the generator's lifetime.
+    explicit TToneGen(platform::SoundOutput output, platform::TComponent* owner = nullptr);
     ~TToneGen() override;
 
     std::string ClassName() const override { return "TToneGen"; }
@@ -158,6 +160,7 @@ private:
     void ApplyVolume() const;
     void ReleaseImage();
 
+    platform::SoundOutput output_;
     bool FDirty = true;
     bool FADSRStale = true;
     bool FPlainStale = true;

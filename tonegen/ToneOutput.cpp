@@ -18,7 +18,7 @@ std::uint32_t ChannelValue(std::int16_t percent) {
 } // namespace
 
 void TToneGen::Stop() {
-    platform::SoundService().PlaySound(nullptr, platform::SND_SYNC);
+    output_.sound.PlaySound(nullptr, platform::SND_SYNC);
     FIdle = true;
 }
 
@@ -30,7 +30,7 @@ void TToneGen::PlayData() {
         flags |= platform::SND_LOOP | platform::SND_ASYNC;
     else if (FAsync)
         flags |= platform::SND_ASYNC;
-    if (FData) platform::SoundService().PlaySound(FData.get(), flags);
+    if (FData) output_.sound.PlaySound(FData.get(), flags);
 }
 
 void TToneGen::Play() {
@@ -59,11 +59,11 @@ void TToneGen::PresetVolume() { ApplyVolume(); }
 
 void TToneGen::ApplyVolume() const {
     std::uint32_t word = ChannelValue(FLeftVolume) | (ChannelValue(FRightVolume) << 16);
-    platform::WaveOutVolume().SetVolume(FDeviceID, word);
+    output_.volume.SetVolume(FDeviceID, word);
 }
 
 std::uint32_t TToneGen::GetDeviceVolume() const {
-    platform::IWaveOutVolume& device = platform::WaveOutVolume();
+    platform::IWaveOutVolume& device = output_.volume;
     // A device whose capabilities cannot be read is taken to have one mono level.
     std::uint32_t support = 0;
     if (!device.GetDevCaps(FDeviceID, support)) support = 0;

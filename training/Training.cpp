@@ -14,11 +14,11 @@ std::size_t TrainingSetSize(int item) {
     }
 }
 
-void ShuffleOrder(std::vector<std::uint8_t>& A) {
+void ShuffleOrder(std::vector<std::uint8_t>& A, platform::IClock& clock) {
     const std::size_t count = A.size();
     if (count <= 1) return;
     std::vector<std::uint8_t> W = A;
-    ReseedRandom();
+    ReseedRandom(clock);
     auto m = static_cast<std::uint32_t>(count);
     for (std::size_t i = 0; i < count; ++i) {
         std::uint32_t j = RandomBelow(m);
@@ -34,14 +34,14 @@ void TTrainingQuiz::StartTrainingOrder(int item) {
     TrainingOrder.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         TrainingOrder[i] = static_cast<std::uint8_t>(i);
-    ShuffleOrder(TrainingOrder);
+    ShuffleOrder(TrainingOrder, clock_);
     TrainingIndex = 0;
 }
 
 void TTrainingQuiz::NextTrainingChar() {
     ++TrainingIndex;
     if (TrainingIndex + 1 > static_cast<int>(TrainingOrder.size())) {
-        ShuffleOrder(TrainingOrder);
+        ShuffleOrder(TrainingOrder, clock_);
         TrainingIndex = 0;
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "morse/Morse.h"
+#include "platform/Clock.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,7 +14,7 @@ std::size_t TrainingSetSize(int item);
 
 // A random permutation without replacement; reseeds the generator unless there is nothing
 // to shuffle.
-void ShuffleOrder(std::vector<std::uint8_t>& A);
+void ShuffleOrder(std::vector<std::uint8_t>& A, platform::IClock& clock);
 
 enum class Verdict { Right, Wrong };
 
@@ -21,6 +22,9 @@ enum class Verdict { Right, Wrong };
 // next opening finds the set and the verdict as they were.
 class TTrainingQuiz {
 public:
+    // `clock` seeds each new order.
+    explicit TTrainingQuiz(platform::IClock& clock) : clock_(clock) {}
+
     // Indices into MorseTable; between handlers always a permutation of 0 .. n-1.
     std::vector<std::uint8_t> TrainingOrder;
     std::uint8_t TrainingIndex = 0;
@@ -34,4 +38,7 @@ public:
     // Judges a typed character against the asked one (a to z count as A to Z) and moves on
     // after a right answer.
     Verdict JudgeAnswer(char typed);
+
+private:
+    platform::IClock& clock_;
 };

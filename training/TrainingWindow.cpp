@@ -21,7 +21,7 @@
 TForm2::TForm2(MorseOutput output, const platform::TSpinEdit& elementLength, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      output_(output), elementLength_(elementLength) {
+      Quiz(output.Clock), output_(output), elementLength_(elementLength) {
     setWindowTitle(QStringLiteral("Treinar"));
     platform::StyleFixedWindow(*this, 325, 101);
 

@@ -21,7 +21,7 @@ struct MainWindowFixture : ::testing::Test {
     RecordingSound sound{&clock};
     std::unique_ptr<TForm1> form;
     MainWindowFixture() {
-        form = std::make_unique<TForm1>(clock);
+        form = std::make_unique<TForm1>(sound.Output(), clock);
         form->show();
         QApplication::setActiveWindow(form.get());
     }

@@ -51,10 +51,8 @@ int main(int argc, char** argv) {
     }
     platform::SteadyClock clock;
     platform::PulseSoundService sound(&clock);
-    platform::InstallSoundService(&sound);
-    platform::InstallWaveOutVolume(&sound);
     {
-        TToneGen tone;
+        TToneGen tone{sound.Output()};
         tone.SetFrequency(std::atoi(argv[1]));
         tone.SetDuration(1000);
         tone.SetLoop(true);
@@ -87,7 +85,5 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         clock.Sleep(200);
     }
-    platform::InstallSoundService(nullptr);
-    platform::InstallWaveOutVolume(nullptr);
     return 0;
 }

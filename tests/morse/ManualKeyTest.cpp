@@ -22,7 +22,7 @@ constexpr std::uint16_t KeyA = 'A';
 struct KeyFixture : ::testing::Test {
     platform::VirtualClock clock;
     RecordingSound sound{&clock};
-    TToneGen tone;
+    TToneGen tone{sound.Output()};
     Fields fields;
     MorseOutput out{tone, clock};
     TManualKey manualKey;

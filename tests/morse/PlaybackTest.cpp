@@ -13,7 +13,7 @@ using Timeline = std::vector<std::pair<std::uint64_t, bool>>;
 struct MorseFixture : ::testing::Test {
     platform::VirtualClock clock;
     RecordingSound sound{&clock};
-    TToneGen tone;
+    TToneGen tone{sound.Output()};
     MorseOutput out{tone, clock};
 
     TMorsePlayback playback;

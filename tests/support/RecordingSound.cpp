@@ -1,15 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "support/RecordingSound.h"
 
-RecordingSound::RecordingSound(const platform::VirtualClock* clock) : clock_(clock) {
-    platform::InstallSoundService(this);
-    platform::InstallWaveOutVolume(this);
-}
-
-RecordingSound::~RecordingSound() {
-    platform::InstallSoundService(nullptr);
-    platform::InstallWaveOutVolume(nullptr);
-}
+RecordingSound::RecordingSound(const platform::VirtualClock* clock) : clock_(clock) {}
 
 bool RecordingSound::PlaySound(const std::uint8_t* image, std::uint32_t flags) {
     calls.push_back({image, flags, clock_ ? clock_->Now() : 0});

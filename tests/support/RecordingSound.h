@@ -17,9 +17,10 @@ struct SoundCall {
 
 class RecordingSound final : public platform::ISoundService, public platform::IWaveOutVolume {
 public:
-    // Installs itself as the process's sound service and volume device for its lifetime.
+    // `clock` stamps each call with its virtual time.
     explicit RecordingSound(const platform::VirtualClock* clock = nullptr);
-    ~RecordingSound() override;
+
+    platform::SoundOutput Output() { return {*this, *this}; }
 
     bool PlaySound(const std::uint8_t* image, std::uint32_t flags) override;
     bool GetDevCaps(std::uint32_t device, std::uint32_t& support) override;

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "tonegen/ToneGen.h"
 
+#include "TestImage.h"
 #include "platform/MessageBox.h"
 #include "support/RecordingSound.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -29,33 +31,48 @@ struct ComponentFixture : ::testing::Test {
     Messages messages;
 };
 
-TEST_F(ComponentFixture, FreshInstanceHasItsDefaults) {
-    TToneGen t;
-    EXPECT_EQ(t.Frequency(), 440);
-    EXPECT_EQ(t.Duration(), 100);
-    EXPECT_EQ(t.Waveform(), tgSine);
-    EXPECT_EQ(t.Attack(), 10);
-    EXPECT_EQ(t.Hold(), 5);
-    EXPECT_EQ(t.Decay(), 20);
-    EXPECT_EQ(t.Sustain(), 50);
-    EXPECT_EQ(t.Release(), 30);
-    EXPECT_TRUE(t.Async());
-    EXPECT_FALSE(t.Loop());
-    EXPECT_TRUE(t.AMUseMultiplier());
-    EXPECT_EQ(t.Octave(), 4);
-    EXPECT_TRUE(t.Dirty() && t.ADSRStale() && t.PlainStale() && t.Idle());
-    EXPECT_EQ(t.GetDataBuffer(), nullptr);
-    EXPECT_EQ(t.AMFrequency(), 0.5f);
+// A fresh instance, judged by what it hands the sound service: a tenth of a second of
+// 440 Hz sine, 96 kHz mono 16-bit, asynchronous and not looped, at full volume on both
+// channels; with the envelope it rises over the first 10 %, holds full level, and has
+// decayed to half level well before the release fades it out.
+TEST_F(ComponentFixture, FreshInstancePlaysTheDefaultTone) {
+    TToneGen t{sound.Output()};
+    t.Play();
+    ASSERT_EQ(sound.Plays().size(), 1u);
+    EXPECT_EQ(sound.Plays()[0].flags, platform::SND_MEMORY | platform::SND_ASYNC);
+    EXPECT_EQ(sound.volumeWrites.back(), 0xFFFFFFFFu);
+    const std::uint8_t* image = sound.Plays()[0].image;
+    EXPECT_EQ(HeaderField16(image, 22), 1) << "channels";
+    EXPECT_EQ(HeaderField32(image, 24), 96000u) << "frames per second";
+    EXPECT_EQ(HeaderField16(image, 34), 16) << "bits per sample";
+    ASSERT_EQ(HeaderField32(image, 40), 19200u) << "100 ms";
+    // 440 Hz: a period begins every 218.18 frames, the 43rd after the first at 9381.8.
+    std::vector<std::size_t> periodStarts;
+    for (std::size_t f = 1; f < 9500; ++f)
+        if (Sample16(t, f - 1) < 0 && Sample16(t, f) >= 0) periodStarts.push_back(f);
+    ASSERT_EQ(periodStarts.size(), 43u);
+    EXPECT_NEAR(static_cast<double>(periodStarts.back()), 9381.8, 1.0);
+
+    t.PlayADSR();
+    const auto peak = [&](std::size_t from, std::size_t to) {
+        int most = 0;
+        for (std::size_t f = from; f < to; ++f) most = std::max(most, std::abs(int{Sample16(t, f)}));
+        return most;
+    };
+    EXPECT_LT(peak(0, 100), 3300) << "the attack starts from silence";
+    EXPECT_GE(peak(1000, 1400), 32700) << "the hold is at full level";
+    EXPECT_NEAR(peak(4000, 5000), 16383, 60) << "the sustain is at half level";
+    EXPECT_LT(peak(9400, 9600), 1200) << "the release fades out";
+
     for (int i = 0; i < 8; ++i) {
         auto slot = static_cast<TTGAMLevel>(i);
-        EXPECT_EQ(t.SlotOctave(slot), 4);
         EXPECT_EQ(t.SlotAmplitude(slot), 0);
-        EXPECT_EQ(t.SlotFrequency(slot), static_cast<float>(i + 1) / 2.0f);
+        EXPECT_EQ(t.SlotFrequency(slot), static_cast<float>(i + 1) / 2.0f) << "multiples";
     }
 }
 
 TEST_F(ComponentFixture, RangesClampSilentlyWhileRunning) {
-    TToneGen t;
+    TToneGen t{sound.Output()};
     struct Row {
         void (TToneGen::*set)(int);
         std::int16_t (TToneGen::*get)() const;
@@ -86,7 +103,7 @@ TEST_F(ComponentFixture, RangesClampSilentlyWhileRunning) {
 }
 
 TEST_F(ComponentFixture, DesignerShowsTheRangeMessageForEachClampedWrite) {
-    TToneGen t;
+    TToneGen t{sound.Output()};
     t.SetDesigning(true);
     t.SetFrequency(19);
     t.SetDuration(9);
@@ -99,7 +116,7 @@ TEST_F(ComponentFixture, DesignerShowsTheRangeMessageForEachClampedWrite) {
 }
 
 TEST_F(ComponentFixture, WritesSetTheirChangeFlags) {
-    TToneGen t;
+    TToneGen t{sound.Output()};
     ASSERT_TRUE(t.Render(false));
     EXPECT_FALSE(t.Dirty());
     t.SetAttack(10);
@@ -125,7 +142,7 @@ TEST_F(ComponentFixture, WritesSetTheirChangeFlags) {
 }
 
 TEST_F(ComponentFixture, AMViewShowsTheSelectedSlot) {
-    TToneGen t;
+    TToneGen t{sound.Output()};
     t.SetAMLevel(tgAMLevel2);
     t.SetAMAmplitude(30);
     EXPECT_EQ(t.SlotAmplitude(tgAMLevel2), 30);
@@ -164,20 +181,20 @@ std::vector<std::uint8_t> ToneGen1AMArray() {
 }
 
 TEST_F(ComponentFixture, AMArrayDataIsTheWorkedExampleByteForByte) {
-    TToneGen t;
+    TToneGen t{sound.Output()};
     platform::TMemoryStream stream;
     t.WriteAMArray(stream);
     EXPECT_EQ(stream.Bytes(), ToneGen1AMArray());
 }
 
 TEST_F(ComponentFixture, ReadAMArrayCounts) {
-    TToneGen source;
+    TToneGen source{sound.Output()};
     source.SetAMParameter(tgAMLevel1, -3, 1.25f, tgTriangle);
     source.SetAMParameter(tgAMLevel8, 77, 9.5f, tgNoise);
     platform::TMemoryStream written;
     source.WriteAMArray(written);
 
-    TToneGen all;
+    TToneGen all{sound.Output()};
     platform::TMemoryStream full(written.Bytes());
     all.ReadAMArray(full);
     EXPECT_EQ(all.SlotAmplitude(tgAMLevel1), -3);
@@ -190,32 +207,32 @@ TEST_F(ComponentFixture, ReadAMArrayCounts) {
         std::memcpy(bytes.data(), &count, 4);
         return bytes;
     };
-    TToneGen one;
+    TToneGen one{sound.Output()};
     one.SetAMParameter(tgAMLevel8, 5, 5.0f, tgSquare);
     platform::TMemoryStream countZero(withCount(0));
     one.ReadAMArray(countZero);
     EXPECT_EQ(one.SlotAmplitude(tgAMLevel1), -3);
     EXPECT_EQ(one.SlotAmplitude(tgAMLevel8), 5) << "slots past the count stay";
 
-    TToneGen none;
+    TToneGen none{sound.Output()};
     platform::TMemoryStream negative(withCount(-1));
     none.ReadAMArray(negative);
     EXPECT_EQ(none.SlotAmplitude(tgAMLevel1), 0);
 
-    TToneGen many;
+    TToneGen many{sound.Output()};
     platform::TMemoryStream huge(withCount(0x7FFFFFFF));
     many.ReadAMArray(huge); // records past the eighth have no slot and are not read
     EXPECT_EQ(many.SlotFrequency(tgAMLevel8), 9.5f);
 }
 
 TEST_F(ComponentFixture, ShortAMArrayFailsWithAReadErrorKeepingTheRecordsRead) {
-    TToneGen source;
+    TToneGen source{sound.Output()};
     source.SetAMParameter(tgAMLevel1, 42, 3.0f, tgSquare);
     source.SetAMParameter(tgAMLevel2, 43, 3.0f, tgSquare);
     platform::TMemoryStream written;
     source.WriteAMArray(written);
     std::vector<std::uint8_t> cut(written.Bytes().begin(), written.Bytes().begin() + 4 + 12 + 6);
-    TToneGen t;
+    TToneGen t{sound.Output()};
     platform::TMemoryStream stream(cut);
     EXPECT_THROW(t.ReadAMArray(stream), platform::EReadError);
     EXPECT_EQ(t.SlotAmplitude(tgAMLevel1), 42);
@@ -223,7 +240,7 @@ TEST_F(ComponentFixture, ShortAMArrayFailsWithAReadErrorKeepingTheRecordsRead) {
 }
 
 TEST_F(ComponentFixture, StreamingWritesChangedPropertiesInOrderThenAMArrayData) {
-    TToneGen t;
+    TToneGen t{sound.Output()};
     t.SetName("ToneGen1");
     t.SetFrequency(800);
     t.SetDuration(1000);
@@ -240,7 +257,7 @@ TEST_F(ComponentFixture, StreamingWritesChangedPropertiesInOrderThenAMArrayData)
                                  "end\n";
     EXPECT_EQ(platform::WriteComponent(t), expected);
 
-    TToneGen loaded;
+    TToneGen loaded{sound.Output()};
     platform::ReadComponent(loaded, expected);
     EXPECT_EQ(loaded.Frequency(), 800);
     EXPECT_EQ(loaded.Duration(), 1000);
@@ -249,7 +266,7 @@ TEST_F(ComponentFixture, StreamingWritesChangedPropertiesInOrderThenAMArrayData)
 }
 
 TEST_F(ComponentFixture, StoredVolumesReachTheDeviceWhileLoadingAndBadValuesFail) {
-    TToneGen t;
+    TToneGen t{sound.Output()};
     sound.volumeWrites.clear();
     platform::ReadComponent(t, "object T: TToneGen\n  LeftVolume = 0\nend\n");
     ASSERT_EQ(sound.volumeWrites.size(), 1u);
@@ -265,8 +282,8 @@ TEST_F(ComponentFixture, StoredVolumesReachTheDeviceWhileLoadingAndBadValuesFail
 
 TEST_F(ComponentFixture, OwnerDestroysWhatItOwns) {
     auto* owner = new platform::TComponent(nullptr);
-    new TToneGen(owner);
-    new TToneGen(owner);
+    new TToneGen(sound.Output(), owner);
+    new TToneGen(sound.Output(), owner);
     EXPECT_EQ(TToneGen::ToneGenInstances(), 2);
     delete owner;
     EXPECT_EQ(TToneGen::ToneGenInstances(), 0);

@@ -8,7 +8,7 @@ namespace {
 
 struct EnvelopeFixture : ::testing::Test {
     RecordingSound sound;
-    TToneGen t;
+    TToneGen t{sound.Output()};
     EnvelopeFixture() {
         t.SetFrequency(800);
         t.SetDuration(1000);
@@ -83,7 +83,7 @@ TEST_F(EnvelopeFixture, EightBitSustainAndStereoBoundaries) {
     ASSERT_TRUE(t.Render(true));
     EXPECT_EQ(Byte8(t, 40000 + 60), 191); // 255 at sustain 0.5: trunc(63.5) + 128
 
-    TToneGen mono, stereo;
+    TToneGen mono(sound.Output()), stereo(sound.Output());
     for (TToneGen* g : {&mono, &stereo}) {
         g->SetFrequency(800);
         g->SetDuration(1000);

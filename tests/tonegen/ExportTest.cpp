@@ -43,7 +43,7 @@ std::vector<std::string> Names(const fs::path& dir) {
 
 struct ExportFixture : ::testing::Test {
     RecordingSound sound;
-    TToneGen tone;
+    TToneGen tone{sound.Output()};
     fs::path dir = fs::temp_directory_path() / ("quivel-export-" + std::to_string(::getpid()));
     fs::path file = dir / "tone.wav";
     const std::string earlier = std::string(1000, 'w'); // a good earlier export

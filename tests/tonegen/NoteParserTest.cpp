@@ -59,7 +59,7 @@ TEST(NoteToFrequency, AcceptedButOutOfRangeWritesTheOctaveBack) {
 
 TEST(SetNote, ChangesFrequencyAndOctaveOnlyOnSuccess) {
     RecordingSound sound;
-    TToneGen t;
+    TToneGen t{sound.Output()};
     ASSERT_TRUE(t.Render(false));
     EXPECT_EQ(t.SetNote("A"), 440);
     EXPECT_TRUE(t.Dirty()) << "even at the same frequency";
@@ -77,7 +77,7 @@ TEST(SetNote, ChangesFrequencyAndOctaveOnlyOnSuccess) {
 
 TEST(SetAMNote, StoresAMultiplierOrHertzInTheSlotOnly) {
     RecordingSound sound;
-    TToneGen t;
+    TToneGen t{sound.Output()};
     EXPECT_EQ(t.SetAMNote(tgAMLevel1, "A"), 1.0f);
     EXPECT_EQ(t.SlotFrequency(tgAMLevel1), 1.0f);
     EXPECT_EQ(t.AMFrequency(), 0.5f) << "the view is not refreshed";

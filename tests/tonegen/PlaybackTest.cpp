@@ -25,7 +25,7 @@ template <typename Call> bool Rendered(RecordingSound& sound, Call call) {
 }
 
 TEST_F(PlaybackFixture, PlayRendersOnlyWhenTheImageIsOutOfDate) {
-    TToneGen t;
+    TToneGen t{sound.Output()};
     EXPECT_TRUE(Rendered(sound, [&] { t.Play(); }));
     EXPECT_FALSE(Rendered(sound, [&] { t.Play(); }));
     t.SetRelease(5);
@@ -46,7 +46,7 @@ TEST_F(PlaybackFixture, FlagsFollowLoopAndAsync) {
     const Row rows[] = {{true, false, 13, false}, {true, true, 13, false},
                         {false, true, 5, false}, {false, false, 4, true}};
     for (const Row& r : rows) {
-        TToneGen t;
+        TToneGen t{sound.Output()};
         t.SetLoop(r.loop);
         t.SetAsync(r.async);
         sound.calls.clear();
@@ -62,7 +62,7 @@ TEST_F(PlaybackFixture, FlagsFollowLoopAndAsync) {
 }
 
 TEST_F(PlaybackFixture, VolumeWords) {
-    TToneGen t;
+    TToneGen t{sound.Output()};
     struct Row {
         int left, right;
         std::uint32_t word;
@@ -80,7 +80,7 @@ TEST_F(PlaybackFixture, VolumeWords) {
 }
 
 TEST_F(PlaybackFixture, VolumeWritesWaitWhileALoopedPlayRuns) {
-    TToneGen t;
+    TToneGen t{sound.Output()};
     t.SetLoop(true);
     t.Play();
     sound.volumeWrites.clear();
@@ -97,10 +97,10 @@ TEST_F(PlaybackFixture, VolumeWritesWaitWhileALoopedPlayRuns) {
 
 TEST_F(PlaybackFixture, DeviceVolumeIsSavedByTheFirstAndRestoredByTheLastInstance) {
     sound.deviceVolume = 0x11112222;
-    auto first = std::make_unique<TToneGen>();
+    auto first = std::make_unique<TToneGen>(sound.Output());
     EXPECT_EQ(TToneGen::SavedWaveVolume(), 0x11112222u);
     EXPECT_EQ(sound.deviceVolume, 0xFFFFFFFFu) << "full volume while running";
-    auto second = std::make_unique<TToneGen>();
+    auto second = std::make_unique<TToneGen>(sound.Output());
     sound.volumeWrites.clear();
     first.reset();
     EXPECT_TRUE(sound.volumeWrites.empty());
@@ -112,7 +112,7 @@ TEST_F(PlaybackFixture, DeviceVolumeIsSavedByTheFirstAndRestoredByTheLastInstanc
 TEST_F(PlaybackFixture, MonoDeviceLevelIsSavedOnBothChannels) {
     sound.support = 0;
     sound.deviceVolume = 0x8000;
-    TToneGen t;
+    TToneGen t{sound.Output()};
     EXPECT_EQ(TToneGen::SavedWaveVolume(), 0x80008000u);
 }
 
@@ -120,14 +120,14 @@ TEST_F(PlaybackFixture, DesignedInstancesLeaveTheDeviceAlone) {
     platform::TComponent designer(nullptr);
     designer.SetDesigning(true);
     sound.volumeWrites.clear();
-    auto* t = new TToneGen(&designer);
+    auto* t = new TToneGen(sound.Output(), &designer);
     EXPECT_EQ(TToneGen::ToneGenInstances(), 1);
     delete t;
     EXPECT_TRUE(sound.volumeWrites.empty());
 }
 
 TEST_F(PlaybackFixture, PrepareRendersWithoutPlaying) {
-    TToneGen t;
+    TToneGen t{sound.Output()};
     sound.calls.clear();
     EXPECT_TRUE(t.PrepareADSR());
     EXPECT_TRUE(sound.Plays().empty());
@@ -140,7 +140,7 @@ TEST_F(PlaybackFixture, PrepareRendersWithoutPlaying) {
 TEST_F(PlaybackFixture, ExportWritesTheWholeImageOrFails) {
     const auto dir = std::filesystem::temp_directory_path() / ("quivel-export-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    TToneGen t;
+    TToneGen t{sound.Output()};
     const auto file = dir / "tone.wav";
     EXPECT_FALSE(t.ExportFile(file.string())) << "no image yet";
     EXPECT_FALSE(std::filesystem::exists(file));

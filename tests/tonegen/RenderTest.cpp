@@ -11,7 +11,7 @@ namespace {
 
 struct RenderFixture : ::testing::Test {
     RecordingSound sound;
-    TToneGen t;
+    TToneGen t{sound.Output()};
     RenderFixture() {
         t.SetFrequency(800);
         t.SetDuration(1000);

@@ -63,7 +63,7 @@ TEST(WavImage, RenderedImagesCarryTheirSizesAndSpareBytes) {
                         {tg8Bit, tgLoQ, false, 15, 661},
                         {tg8Bit, tgHiQ, true, 20, 3840}};
     for (const Row& r : rows) {
-        TToneGen t;
+        TToneGen t{sound.Output()};
         t.SetFrequency(800);
         t.SetResolution(r.resolution);
         t.SetQuality(r.quality);
@@ -88,7 +88,7 @@ TEST(WavImage, RenderedImagesCarryTheirSizesAndSpareBytes) {
 
 TEST(WavImage, OddSixteenBitDataRunsItsLastFrameIntoTheSpareBytes) {
     RecordingSound sound;
-    TToneGen t;
+    TToneGen t{sound.Output()};
     t.SetQuality(tgLoQ);
     t.SetDuration(15);
     t.SetWaveform(tgSquare);

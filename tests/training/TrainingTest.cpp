@@ -14,9 +14,7 @@ namespace {
 
 struct TrainingFixture : ::testing::Test {
     platform::VirtualClock clock;
-    TrainingFixture() { platform::InstallClock(&clock); }
-    ~TrainingFixture() override { platform::InstallClock(nullptr); }
-    TTrainingQuiz quiz;
+    TTrainingQuiz quiz{clock};
 };
 
 TEST(RandomBelow, StepsTheSeedAndScalesIntoRange) {
@@ -32,18 +30,18 @@ TEST(RandomBelow, StepsTheSeedAndScalesIntoRange) {
 
 TEST_F(TrainingFixture, ReseedUsesTheCounterOrElseTheTicks) {
     clock.SetPerformanceCounter(0x1234567890ull);
-    ReseedRandom();
+    ReseedRandom(clock);
     EXPECT_EQ(RandomSeed, 0x34567890u);
     clock.SetPerformanceCounter(std::nullopt);
     clock.SetTicks(777);
-    ReseedRandom();
+    ReseedRandom(clock);
     EXPECT_EQ(RandomSeed, 777u);
 }
 
 TEST_F(TrainingFixture, ShuffleFollowsTheDrawWithoutReplacementStepByStep) {
     clock.SetPerformanceCounter(5);
     std::vector<std::uint8_t> order = {10, 11, 12, 13, 14};
-    ShuffleOrder(order);
+    ShuffleOrder(order, clock);
     // The same draw by hand: seed 5, then j = RandomBelow(m) for m = 5..1 on the remaining.
     RandomSeed = 5;
     std::vector<std::uint8_t> remaining = {10, 11, 12, 13, 14}, expected;
@@ -59,8 +57,8 @@ TEST_F(TrainingFixture, ShuffleOfOneOrNoneNeitherChangesNorReseeds) {
     clock.SetPerformanceCounter(99);
     RandomSeed = 1234;
     std::vector<std::uint8_t> one = {7}, none;
-    ShuffleOrder(one);
-    ShuffleOrder(none);
+    ShuffleOrder(one, clock);
+    ShuffleOrder(none, clock);
     EXPECT_EQ(one, std::vector<std::uint8_t>{7});
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(RandomSeed, 1234u);

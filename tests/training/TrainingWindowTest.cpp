@@ -17,19 +17,17 @@ namespace {
 struct TrainingWindowFixture : ::testing::Test {
     platform::VirtualClock clock;
     RecordingSound sound{&clock};
-    TToneGen tone;
+    TToneGen tone{sound.Output()};
     platform::TSpinEdit elementLength;
     std::unique_ptr<TForm2> form;
 
     TrainingWindowFixture() {
-        platform::InstallClock(&clock);
         tone.SetLoop(true);
         elementLength.SetValue(10);
         form = std::make_unique<TForm2>(MorseOutput{tone, clock}, elementLength);
         form->show();
         QApplication::setActiveWindow(form.get());
     }
-    ~TrainingWindowFixture() override { platform::InstallClock(nullptr); }
 
     // The tone starts of the code the timer plays now.
     std::size_t PlayTimer() {
