@@ -49,7 +49,8 @@ public:
     pa_threaded_mainloop* Loop() const;
     // Connects when not connected and the last try is a while ago. True when ready.
     bool EnsureReady();
-    // Drops the link (the caller has dropped its streams first); says why once.
+    // Drops the link (the caller has dropped its streams first); says why once. A link that
+    // was up stays open until the server answers a new one, or to the end (see the .cpp).
     void Drop(const char* why);
     // Waits until done() holds, or the deadline passes (false then).
     bool WaitUntil(const std::function<bool()>& done);
