@@ -8,11 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
-command -v clang++ >/dev/null || {
-  sudo=""; [[ $(id -u) -ne 0 ]] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang
-}
+scripts/setup.sh clang
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 work=$(mktemp -d /tmp/quivel-fuzz.XXXXXX)

@@ -3,8 +3,7 @@
 # Takes docs/main-window.png: the main window under a private Xvfb, with some text typed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh --tests
-command -v import >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq imagemagick
+scripts/setup.sh --tests imagemagick
 binary=${1:-build/dev/app/quivel}
 [[ $# -gt 0 ]] || { cmake --preset dev >/dev/null && cmake --build --preset dev --target quivel; }
 mkdir -p docs

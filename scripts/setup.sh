@@ -3,7 +3,8 @@
 # Installs, with apt-get on Debian 12 or Ubuntu, only what is missing of:
 #   (no option)  what building and running QUIVEL needs;
 #   --tests      that, and what the tests add: test libraries, the private X and sound
-#                servers, the accessibility bus, fuzzing and packaging tools, validators.
+#                servers, the accessibility bus, fuzzing and packaging tools, validators;
+#   PACKAGE...   that, and these packages (what one script alone needs).
 # The first list installs no sound server: a desktop has one already, and a second one
 # would compete with it at the next login.
 set -euo pipefail
@@ -20,7 +21,11 @@ tests=(
   dpkg-dev file man-db desktop-file-utils appstream
 )
 wanted=("${program[@]}")
-[[ ${1:-} == --tests ]] && wanted+=("${tests[@]}")
+if [[ ${1:-} == --tests ]]; then
+  wanted+=("${tests[@]}")
+  shift
+fi
+wanted+=("$@")
 
 missing=()
 for p in "${wanted[@]}"; do

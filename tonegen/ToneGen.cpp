@@ -328,7 +328,7 @@ std::int32_t TToneGen::SetNote(const std::string& note) {
 }
 
 float TToneGen::SetAMNote(TTGAMLevel slot, const std::string& note) {
-    const int i = std::min<int>(slot, ToneGenSlotCount - 1);
+    const int i = SlotIndex(slot);
     std::int32_t octave = FAMOctaves[i];
     std::int32_t f = NoteToFrequency(note, octave);
     if (f <= 0) return 0.0f;

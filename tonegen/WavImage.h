@@ -7,9 +7,11 @@
 // frames are interleaved left then right, both channels equal.
 #pragma once
 
+#include "platform/WaveHeader.h"
+
 #include <cstdint>
 
-inline constexpr std::uint32_t WaveHeaderSize = 44;
+inline constexpr std::uint32_t WaveHeaderSize = platform::WaveHeaderBytes;
 inline constexpr std::uint32_t WaveSpareSize = 32;
 inline constexpr std::uint32_t WaveOverhead = WaveHeaderSize + WaveSpareSize;
 

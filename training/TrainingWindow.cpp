@@ -17,7 +17,6 @@
 
 #include <utility>
 
-
 TForm2::TForm2(MorseOutput output, const platform::TSpinEdit& elementLength, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),

@@ -93,6 +93,11 @@ def server_pid():
     return int(found[0])
 
 
+def server_answers():
+    """The private sound server takes a connection and answers it."""
+    return subprocess.run(["pactl", "info"], capture_output=True).returncode == 0
+
+
 def stop_monitor_listener():
     """Ends the harness's listener on the sink's monitor, which keeps the sink awake."""
     subprocess.run(["pkill", "-f", "parec --device=quivel_sink.monitor --latency-msec=5"])

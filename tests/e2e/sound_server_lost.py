@@ -10,7 +10,7 @@ import sys
 import tempfile
 import time
 
-from recording import Checks, Recorder, analyze, server_pid
+from recording import Checks, Recorder, analyze, server_answers, server_pid
 
 probe = sys.argv[1]
 checks = Checks()
@@ -34,7 +34,7 @@ try:
     log = open(os.path.join(os.environ["XDG_RUNTIME_DIR"], "pulse-again.log"), "w")
     restarted.append(subprocess.Popen(server_command, stdout=log, stderr=log))
     for _ in range(100):
-        if subprocess.run(["pactl", "info"], capture_output=True).returncode == 0:
+        if server_answers():
             break
         time.sleep(0.05)
     # Hold the new null sink to short blocks, as the test harness does (see there), and

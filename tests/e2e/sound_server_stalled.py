@@ -6,13 +6,12 @@ the program goes on silently, and it sounds again once the server answers again.
 Usage: sound_server_stalled.py QUIVEL"""
 import os
 import signal
-import subprocess
 import sys
 import tempfile
 import time
 
 from program import TEXT_FIELD, Program
-from recording import Checks, Recorder, analyze, server_pid
+from recording import Checks, Recorder, analyze, server_answers, server_pid
 
 quivel = sys.argv[1]
 checks = Checks()
@@ -33,7 +32,7 @@ def server_runs():
     """The server is still there and answers (a client that goes away while the server
     is stopped can make PulseAudio abort when it runs again)."""
     time.sleep(0.5)
-    return subprocess.run(["pactl", "info"], capture_output=True).returncode == 0
+    return server_answers()
 
 
 def window_answers(program):
