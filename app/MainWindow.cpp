@@ -131,6 +131,8 @@ TForm1::TForm1(platform::SoundOutput sound, platform::IClock& clock, QWidget* pa
             [this](int key) { Edit3KeyDown(VirtualKeyCode(key)); });
     connect(keyEvents, &platform::KeyRepeatFilter::released, this,
             [this](int key) { Edit3KeyUp(VirtualKeyCode(key)); });
+    connect(keyEvents, &platform::KeyRepeatFilter::focusLost, this,
+            [this] { Key.EndHold(Output(), *this); });
     connect(Som, &QPushButton::clicked, this, &TForm1::SomClick);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(SpinEdit2, &platform::TSpinEdit::textChanged, this, &TForm1::SpinEdit2Change);
@@ -157,6 +159,15 @@ void TForm1::DescribeForAssistiveTechnology() {
     Button1->setAccessibleDescription(QStringLiteral("Abre a janela de treino"));
 }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Closing ends the program: the sound ends with the window, not a playback later. A
+    // playback notices the cleared flag at its next character, which is now: the window
+    // closes while the playback lets pending events run, between two characters.
+    Playback.MorsePlaying = false;
+    ToneGen1->Stop();
+    QWidget::closeEvent(event);
+}
+
 void TForm1::showEvent(QShowEvent* event) {
     if (!std::exchange(centred_, true)) platform::CentreOnScreen(*this);
     QWidget::showEvent(event);
@@ -175,10 +186,40 @@ void ShowTranslation(QLineEdit* field, const std::string& translation) {
 
 void TForm1::etextoKeyUp() {
     ShowTranslation(emorse, TextToMorse(platform::ToEngineText(etexto->text())));
+    RememberFieldsInStep();
 }
 
 void TForm1::emorseKeyUp() {
     ShowTranslation(etexto, MorseToText(platform::ToEngineText(emorse->text())));
+    RememberFieldsInStep();
+}
+
+void TForm1::RememberFieldsInStep() {
+    plainInStep_ = etexto->text();
+    morseInStep_ = emorse->text();
+}
+
+void TForm1::FieldKeyReleased(QLineEdit* field, int key) {
+    // A key pressed in another field (Tab, Shift+Tab: the press moved the focus here) says
+    // nothing about this one.
+    const auto press = keyPressedIn_.find(key);
+    if (press == keyPressedIn_.end() || press->second != field) return;
+    keyPressedIn_.erase(press);
+    // Translating a field the user did not change would rewrite the other one, typed
+    // accents and hand-typed codes included, from a translation that cannot give them
+    // back. Such a key (an arrow, Shift, copying) only puts the other field's caret at its
+    // end, as any key release does.
+    const bool changed = field == etexto ? etexto->text() != plainInStep_
+                                         : emorse->text() != morseInStep_;
+    QLineEdit* other = field == etexto ? emorse : etexto;
+    if (!changed) {
+        other->setCursorPosition(static_cast<int>(other->text().size()));
+        return;
+    }
+    if (field == etexto)
+        etextoKeyUp();
+    else
+        emorseKeyUp();
 }
 
 void TForm1::FormCreate() { SpinEdit2Change(); }
@@ -204,17 +245,19 @@ void TForm1::SetPlainText(const std::string& text) { etexto->setText(platform::F
 void TForm1::MoveCaretsToEnd() {
     emorse->setCursorPosition(static_cast<int>(emorse->text().size()));
     etexto->setCursorPosition(static_cast<int>(etexto->text().size()));
+    RememberFieldsInStep();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
     if (!keyEvent) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool textField = watched == etexto || watched == emorse;
     if (event->type() == QEvent::KeyRelease) {
-        if (watched == etexto) etextoKeyUp();
-        if (watched == emorse) emorseKeyUp();
+        if (textField) FieldKeyReleased(static_cast<QLineEdit*>(watched), key->key());
         return false;
     }
-    auto* key = static_cast<QKeyEvent*>(event);
+    if (textField) keyPressedIn_[key->key()] = static_cast<QLineEdit*>(watched);
     // A button's access letter alone presses it while either button has the focus.
     if ((watched == Som || watched == Button1) && key->modifiers() == Qt::NoModifier) {
         if (key->key() == Qt::Key_S) {

@@ -10,6 +10,7 @@
 #include "tonegen/ToneGen.h"
 
 #include <QWidget>
+#include <map>
 #include <memory>
 
 class QLabel;
@@ -61,6 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // IKeyFields: what the hand key writes.
@@ -70,10 +72,19 @@ private:
     void MoveCaretsToEnd() override;
 
     void DescribeForAssistiveTechnology();
+    // A key released in etexto or emorse: translates it into the other field when the user
+    // changed it since the two were last in step.
+    void FieldKeyReleased(QLineEdit* field, int key);
+    void RememberFieldsInStep();
 
     platform::IClock& clock_;
     TForm2* training_ = nullptr;
     bool centred_ = false;
+    // The text field in which each key now held was pressed.
+    std::map<int, QLineEdit*> keyPressedIn_;
+    // The two fields' texts when they last were translations of each other.
+    QString plainInStep_;
+    QString morseInStep_;
 };
 
 // The stored settings of ToneGen1.

@@ -46,3 +46,7 @@ void TManualKey::Edit3KeyUp(std::uint16_t Key, const MorseOutput& out, IKeyField
     fields.SetPlainText(MorseToText(morse));
     fields.MoveCaretsToEnd();
 }
+
+void TManualKey::EndHold(const MorseOutput& out, IKeyFields& fields) {
+    if (KeyIsDown) Edit3KeyUp(VK_OTHER, out, fields);
+}

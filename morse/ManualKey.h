@@ -36,4 +36,8 @@ public:
 
     void Edit3KeyDown(std::uint16_t Key, const MorseOutput& out);
     void Edit3KeyUp(std::uint16_t Key, const MorseOutput& out, IKeyFields& fields);
+    // The key field lost the focus while a key was held: the key's release will go
+    // elsewhere. The tone stops now, and the press keys the element that was heard, as a
+    // release at this moment would.
+    void EndHold(const MorseOutput& out, IKeyFields& fields);
 };

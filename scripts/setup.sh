@@ -18,23 +18,30 @@ tests=(
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
   xvfb xauth xdotool xclip x11-utils python3
   at-spi2-core python3-gi gir1.2-atspi-2.0
-  dpkg-dev file man-db desktop-file-utils appstream
+  dpkg-dev file man-db desktop-file-utils appstream locales
 )
 wanted=("${program[@]}")
+tests_wanted=0
 if [[ ${1:-} == --tests ]]; then
   wanted+=("${tests[@]}")
+  tests_wanted=1
   shift
 fi
 wanted+=("$@")
 
+sudo=""
+[[ $(id -u) -ne 0 ]] && sudo="sudo"
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo="sudo"
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The tests run the windows and the program in Portuguese too, as its users do.
+if [[ $tests_wanted == 1 ]] && ! locale -a 2>/dev/null | grep -qix 'pt_BR.utf8'; then
+  $sudo localedef -i pt_BR -f UTF-8 pt_BR.UTF-8
 fi

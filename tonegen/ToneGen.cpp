@@ -11,8 +11,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <locale.h>
+#include <stdlib.h>
 #include <limits>
 
 namespace {
@@ -60,16 +61,21 @@ bool ParseBool(const std::string& text) {
 
 std::string BoolText(bool value) { return value ? "True" : "False"; }
 
+// The stored form is a file format: the same text in every locale. The C library's own
+// conversions follow LC_NUMERIC, which the application object takes from the environment
+// (a decimal comma in Portuguese), so both directions name the C locale explicitly.
 std::string FloatText(float value) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
-    return buffer;
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                       std::chars_format::general, 9);
+    return std::string(buffer, written.ptr);
 }
 
 float ParseFloat(const std::string& text) {
     if (text.empty()) throw platform::EReadError("Invalid real value");
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     char* end = nullptr;
-    float value = std::strtof(text.c_str(), &end);
+    float value = strtof_l(text.c_str(), &end, cLocale);
     if (end != text.c_str() + text.size()) throw platform::EReadError("Invalid real value: " + text);
     return value;
 }

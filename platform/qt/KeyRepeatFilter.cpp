@@ -26,6 +26,11 @@ void KeyRepeatFilter::ReleasePending() {
 }
 
 bool KeyRepeatFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        ReleasePending();
+        emit focusLost();
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
         return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

@@ -6,7 +6,9 @@
 // down is such a pair and dropped (its twin press finds the key down already), and a real
 // release is passed on at once. Elsewhere a release waits one turn of the event loop for a
 // twin press. Tab and Shift+Tab still move the focus; every other key event stops here,
-// so the field never shows what is typed.
+// so the field never shows what is typed. When the field loses the focus, a release still
+// waiting is passed on and focusLost follows: the release of a key held then goes to
+// another window or control, so the hold must end here.
 #pragma once
 
 #include <QObject>
@@ -25,6 +27,7 @@ public:
 signals:
     void pressed(int qtKey);
     void released(int qtKey);
+    void focusLost();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

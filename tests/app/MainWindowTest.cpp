@@ -119,6 +119,51 @@ TEST_F(MainWindowFixture, KeyReleaseInEitherFieldTranslatesIntoTheOther) {
     EXPECT_EQ(form->etexto->cursorPosition(), 3);
 }
 
+// A key that moves the focus, or copies, changes neither field: its release must not
+// rewrite the other field from a translation, which loses accents, lower case and codes
+// that are not in the table.
+TEST_F(MainWindowFixture, KeysThatChangeNothingNeverRewriteTheUsersText) {
+    const QString typed = QString::fromUtf8("ação olá, mundo!");
+    const QString handTyped = QStringLiteral("... ._._._._ ___");
+    struct Case {
+        const char* what;
+        QLineEdit* TForm1::*from;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"Tab from Texto", &TForm1::etexto, Qt::Key_Tab, Qt::NoModifier},
+        {"Shift+Tab from Morse", &TForm1::emorse, Qt::Key_Backtab, Qt::ShiftModifier},
+        {"Ctrl+A in Morse", &TForm1::emorse, Qt::Key_A, Qt::ControlModifier},
+        {"Ctrl+C in Morse", &TForm1::emorse, Qt::Key_C, Qt::ControlModifier},
+        {"Left in Morse", &TForm1::emorse, Qt::Key_Left, Qt::NoModifier},
+        {"Left in Texto", &TForm1::etexto, Qt::Key_Left, Qt::NoModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The user typed a code of their own into the Morse field, then accented text.
+        // (QTest types ASCII only; End makes the key release that follows the typing.)
+        form->emorse->setFocus();
+        form->emorse->setText(handTyped);
+        QTest::keyClick(form->emorse, Qt::Key_End);
+        const QString plain = form->etexto->text(); // the translation of the hand-typed code
+        form->etexto->setFocus();
+        form->etexto->setText(typed);
+        QTest::keyClick(form->etexto, Qt::Key_End);
+        const QString morse = form->emorse->text();
+        ASSERT_EQ(morse.toStdString(), TextToMorse(platform::ToEngineText(typed)));
+        ASSERT_NE(plain, typed);
+
+        QLineEdit* from = form.get()->*c.from;
+        from->setFocus();
+        QTest::keyPress(from, c.key, c.modifiers);
+        // The release goes wherever the press put the focus.
+        QTest::keyRelease(QApplication::focusWidget(), c.key, c.modifiers);
+        EXPECT_EQ(form->etexto->text(), typed);
+        EXPECT_EQ(form->emorse->text(), morse);
+    }
+}
+
 TEST_F(MainWindowFixture, FieldsOfAnyLengthStayTranslationsOfEachOther) {
     // 6000 zeros: 35999 characters of Morse, past the 32767 a line edit holds by default.
     form->etexto->setFocus();
@@ -196,6 +241,31 @@ TEST_F(MainWindowFixture, KeyFieldKeysElementsAndTheTextFollows) {
     QTest::keyClick(form->Edit3, Qt::Key_Space);
     QApplication::processEvents();
     EXPECT_EQ(form->emorse->text(), "._  ");
+}
+
+// A key held in the key field when the focus leaves it: its release goes elsewhere, so the
+// tone must stop with the focus, and the next press must key afresh.
+TEST_F(MainWindowFixture, FocusLeavingTheKeyFieldEndsTheHold) {
+    form->Edit3->setFocus();
+    QTest::keyPress(form->Edit3, Qt::Key_A);
+    clock.Advance(300);
+    ASSERT_EQ(sound.Plays().size(), 1u);
+    ASSERT_NE(sound.calls.back().image, nullptr) << "the tone sounds while the key is held";
+    form->etexto->setFocus();
+    ASSERT_FALSE(sound.calls.empty());
+    EXPECT_EQ(sound.calls.back().image, nullptr) << "the tone stops with the focus";
+    EXPECT_EQ(sound.calls.back().at, 300u);
+    EXPECT_EQ(form->emorse->text(), "_") << "the press keys what was heard";
+
+    // Back in the key field, a tap is a dot of its own, not the rest of the old hold.
+    form->Edit3->setFocus();
+    clock.Advance(100);
+    QTest::keyPress(form->Edit3, Qt::Key_B);
+    clock.Advance(50);
+    QTest::keyRelease(form->Edit3, Qt::Key_B);
+    QApplication::processEvents();
+    EXPECT_EQ(form->emorse->text(), "_.");
+    EXPECT_EQ(sound.Plays().size(), 2u);
 }
 
 TEST_F(MainWindowFixture, AutoRepeatPairsKeyOneElement) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <clocale>
 #include <cstring>
 
 namespace {
@@ -263,6 +264,27 @@ TEST_F(ComponentFixture, StreamingWritesChangedPropertiesInOrderThenAMArrayData)
     EXPECT_EQ(loaded.Duration(), 1000);
     EXPECT_TRUE(loaded.Loop());
     EXPECT_FALSE(loaded.Loading());
+}
+
+// The stored form is a file format: a Portuguese desktop (decimal comma) must read and
+// write exactly the text that the C locale does, or the program cannot even start there.
+TEST_F(ComponentFixture, StoredFormIsTheSameTextInEveryLocale) {
+    const std::string stored = "object T: TToneGen\n"
+                               "  AMFrequency = 2.75\n"
+                               "end\n";
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    for (const char* locale : {"C", "pt_BR.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << "locale not generated on this machine";
+        TToneGen t{sound.Output()};
+        t.SetName("T");
+        ASSERT_NO_THROW(platform::ReadComponent(t, stored));
+        EXPECT_EQ(t.AMFrequency(), 2.75f);
+        const std::string written = platform::WriteComponent(t);
+        EXPECT_NE(written.find("  AMFrequency = 2.75\n"), std::string::npos) << written;
+        EXPECT_EQ(written.find(','), std::string::npos) << written;
+    }
+    std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST_F(ComponentFixture, StoredVolumesReachTheDeviceWhileLoadingAndBadValuesFail) {
