@@ -27,14 +27,31 @@ class Program:
 
     def __enter__(self):
         self.log = open(self.log_path, "w+")
-        self.proc = subprocess.Popen([self.quivel], stdout=self.log, stderr=self.log)
-        self.window = xdotool("search", "--sync", "--onlyvisible", "--name", "^QUIVEL").split()[0]
+        # The program runs in the locale the test names (its users' is Portuguese); the
+        # test's own tools keep theirs, so their output reads the same everywhere.
+        locale = os.environ.get("QUIVEL_TEST_LOCALE", "C")
+        env = dict(os.environ, LANG=locale, LC_ALL=locale)
+        self.proc = subprocess.Popen([self.quivel], stdout=self.log, stderr=self.log, env=env)
+        self.window = self._main_window()
         xdotool("windowfocus", "--sync", self.window)
         geometry = dict(l.split("=") for l in xdotool("getwindowgeometry", "--shell",
                                                       self.window).split())
         self.x, self.y = int(geometry["X"]), int(geometry["Y"])
         time.sleep(0.3)
         return self
+
+    def _main_window(self, timeout=20):
+        """The main window's id once it is shown; fails at once if the program ends first."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.proc.poll() is not None:
+                raise RuntimeError(f"the program ended at start (exit {self.proc.returncode}):\n"
+                                   + self.output())
+            windows = visible_windows("^QUIVEL")
+            if windows:
+                return windows[0]
+            time.sleep(0.05)
+        raise RuntimeError("the main window did not appear")
 
     def click(self, x, y):
         """Clicks at a point of the main window's client area."""
@@ -118,3 +135,36 @@ class Keyboard:
 
     def release(self, key):
         return self._send(key, False)
+
+
+def ask_to_close(window):
+    """Asks a window to close as a window manager's close box does (WM_DELETE_WINDOW);
+    returns the moment the X server had the request. The test server runs no window
+    manager, so the test sends the message itself."""
+    import ctypes
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                    ("pad", ctypes.c_long * 12)]  # an XEvent is 24 longs
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.c_void_p]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    event = ClientMessage(type=33, window=int(window), format=32,  # 33: ClientMessage
+                          message_type=x11.XInternAtom(display, b"WM_PROTOCOLS", 0))
+    event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+    x11.XSync(display, 0)
+    sent = time.monotonic()
+    x11.XCloseDisplay(display)
+    return sent
