@@ -2,13 +2,8 @@
 // Playback, output volume and export: the tone generator's outward face.
 #include "tonegen/ToneGen.h"
 
+#include "platform/FileWrite.h"
 #include "platform/SoundService.h"
-
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // A channel percent (0..100) as a channel value of the volume word.
@@ -73,65 +68,9 @@ std::uint32_t TToneGen::GetDeviceVolume() const {
     return word;
 }
 
-namespace {
-
-// Writes every byte, or reports failure: a write that takes nothing (a full device) is a
-// failure too, not a short success.
-bool WriteAll(int fd, const std::uint8_t* p, std::size_t left) {
-    while (left > 0) {
-        const ssize_t written = ::write(fd, p, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        p += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// The mode a new file gets from the process's file-creation mask.
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0644 & ~mask;
-}
-
-} // namespace
-
-// The image goes to a temporary file beside the target, reaches the disk, and only then
-// takes the target's name: a failed export leaves an earlier file whole and no partial file
-// behind.
+// The image goes out whole or not at all where the file system allows it; see
+// platform/FileWrite.h for what is kept of an earlier file.
 bool TToneGen::ExportFile(const std::string& fileName) const {
     if (!FData) return false;
-    std::string target = fileName;
-    struct stat existing{};
-    const bool exists = ::stat(fileName.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) return false; // a directory, a device
-    if (char* resolved = ::realpath(fileName.c_str(), nullptr)) { // write through a link
-        target = resolved;
-        std::free(resolved);
-    }
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0                 ? "/"
-                                                            : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = folder + "/." + base + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, exists ? existing.st_mode & 07777 : NewFileMode()) == 0;
-    ok = ok && WriteAll(fd, FData.get(), static_cast<std::size_t>(FDataSize));
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // The new name reaches the disk with the folder.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
+    return platform::WriteWholeFile(fileName, FData.get(), static_cast<std::size_t>(FDataSize));
 }

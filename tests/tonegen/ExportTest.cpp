@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Exporting the image when the disk fails: a full filesystem and a write that takes
-// nothing. This suite has a binary of its own, since it stands in for the C library's write.
+// Exporting the image when the disk fails (a full filesystem, a write that takes nothing, a
+// file-size limit) and over what the file system already holds: protected files, other
+// users' files and folders, hard and symbolic links, the longest names. This suite has a
+// binary of its own, since it stands in for the C library's write.
 #include "support/RecordingSound.h"
 #include "tonegen/ToneGen.h"
 
@@ -10,8 +12,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -103,6 +110,163 @@ TEST_F(ExportFixture, ReplacesTheTargetWholeAndKeepsItsMode) {
     fs::create_symlink(file, link);
     ASSERT_TRUE(tone.ExportFile(link.string()));
     EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// The image as the exported file must hold it.
+std::string Image(const TToneGen& tone) {
+    return {reinterpret_cast<const char*>(tone.GetDataBuffer()),
+            static_cast<std::size_t>(tone.DataSize())};
+}
+
+constexpr uid_t Nobody = 65534;
+constexpr gid_t NoGroup = 65534;
+
+void Own(const fs::path& path, uid_t uid, gid_t gid, mode_t mode) {
+    ASSERT_EQ(::lchown(path.c_str(), uid, gid), 0) << path;
+    if (!fs::is_symlink(path)) {
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+    }
+}
+
+struct Outcome {
+    bool exported;
+    bool survived; // the process was not ended by a signal
+};
+
+// Exports in a child process, as `user` and under `fileSizeLimit` when given, so that a
+// signal or a changed identity cannot touch the test itself.
+Outcome ExportAs(const TToneGen& tone, const fs::path& target, uid_t user, rlim_t fileSizeLimit) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (fileSizeLimit != RLIM_INFINITY) {
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+        }
+        if (user != ::geteuid() &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(NoGroup, NoGroup, NoGroup) != 0 ||
+             ::setresuid(user, user, user) != 0))
+            ::_exit(4);
+        ::_exit(tone.ExportFile(target.string()) ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status)) return {false, false};
+    EXPECT_LT(WEXITSTATUS(status), 2) << "the child could not set itself up";
+    return {WEXITSTATUS(status) == 0, true};
+}
+
+// Each row: the file system before, who exports, and what the user finds after. Rows that
+// change owners or act as another user need root, which CI has; elsewhere they are skipped.
+TEST_F(ExportFixture, ExportKeepsWhatAPlainWriteWouldKeep) {
+    const std::string name255 = std::string(251, 'n') + ".wav";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& folder)> before;
+        fs::path target; // relative to the row's folder
+        uid_t user;
+        rlim_t fileSizeLimit;
+        bool exported;
+        std::function<void(const fs::path& folder, const std::string& image)> after;
+        std::vector<std::string> newNames; // what the export adds to the folder
+        bool needsRoot;
+    };
+    const std::string old = earlier;
+    auto earlierFile = [old](const fs::path& path) { std::ofstream(path, std::ios::binary) << old; };
+    auto holds = [](const fs::path& path, const std::string& want) {
+        EXPECT_TRUE(Contents(path) == want) << path << " holds " << Contents(path).size()
+                                            << " bytes, not the " << want.size() << " expected";
+    };
+    const Case cases[] = {
+        {"a read-only earlier file is kept, as nobody",
+         [&](const fs::path& f) {
+             Own(f, Nobody, NoGroup, 0755);
+             earlierFile(f / "tone.wav");
+             Own(f / "tone.wav", Nobody, NoGroup, 0444);
+         },
+         "tone.wav", Nobody, RLIM_INFINITY, false,
+         [&](const fs::path& f, const std::string&) { holds(f / "tone.wav", old); }, {}, true},
+        {"a file-size limit below the image fails and keeps the earlier file",
+         [&](const fs::path& f) { earlierFile(f / "tone.wav"); },
+         "tone.wav", ::geteuid(), 64 * 1024, false,
+         [&](const fs::path& f, const std::string&) { holds(f / "tone.wav", old); }, {}, false},
+        {"a name of 255 bytes", [](const fs::path&) {}, name255, ::geteuid(), RLIM_INFINITY, true,
+         [&](const fs::path& f, const std::string& image) { holds(f / name255, image); }, {name255}, false},
+        {"a writable file in a folder nobody may not write to, as nobody",
+         [&](const fs::path& f) {
+             earlierFile(f / "tone.wav");
+             Own(f / "tone.wav", Nobody, NoGroup, 0644);
+             Own(f, 0, 0, 0755);
+         },
+         "tone.wav", Nobody, RLIM_INFINITY, true,
+         [&](const fs::path& f, const std::string& image) { holds(f / "tone.wav", image); }, {}, true},
+        {"another user's 0666 file in a sticky world-writable folder, as nobody",
+         [&](const fs::path& f) {
+             earlierFile(f / "tone.wav");
+             Own(f / "tone.wav", 0, 0, 0666);
+             Own(f, 0, 0, 01777);
+         },
+         "tone.wav", Nobody, RLIM_INFINITY, true,
+         [&](const fs::path& f, const std::string& image) {
+             holds(f / "tone.wav", image);
+             struct stat st{};
+             ::stat((f / "tone.wav").c_str(), &st);
+             EXPECT_EQ(st.st_uid, 0u) << "still its owner's";
+         }, {}, true},
+        {"root over another user's file keeps the owner and mode",
+         [&](const fs::path& f) {
+             earlierFile(f / "tone.wav");
+             Own(f / "tone.wav", Nobody, NoGroup, 0640);
+         },
+         "tone.wav", 0, RLIM_INFINITY, true,
+         [&](const fs::path& f, const std::string& image) {
+             holds(f / "tone.wav", image);
+             struct stat st{};
+             ::stat((f / "tone.wav").c_str(), &st);
+             EXPECT_EQ(st.st_uid, Nobody);
+             EXPECT_EQ(st.st_gid, NoGroup);
+             EXPECT_EQ(st.st_mode & 07777, 0640u);
+         }, {}, true},
+        {"a hard link sees the new image under both names",
+         [&](const fs::path& f) {
+             earlierFile(f / "tone.wav");
+             fs::create_hard_link(f / "tone.wav", f / "other-name.wav");
+         },
+         "tone.wav", ::geteuid(), RLIM_INFINITY, true,
+         [&](const fs::path& f, const std::string& image) {
+             holds(f / "tone.wav", image);
+             holds(f / "other-name.wav", image);
+         }, {}, false},
+        {"a dangling symbolic link creates the file it names",
+         [](const fs::path& f) { fs::create_symlink("named.wav", f / "link.wav"); },
+         "link.wav", ::geteuid(), RLIM_INFINITY, true,
+         [&](const fs::path& f, const std::string& image) {
+             EXPECT_TRUE(fs::is_symlink(f / "link.wav"));
+             holds(f / "named.wav", image);
+         }, {"named.wav"}, false},
+        {"a missing folder", [](const fs::path&) {}, "missing/tone.wav", ::geteuid(),
+         RLIM_INFINITY, false, [](const fs::path&, const std::string&) {}, {}, false},
+    };
+    const std::string image = Image(tone);
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        const fs::path folder = dir / ("row" + std::to_string(row++));
+        fs::create_directories(folder);
+        ::chmod(dir.c_str(), 0755);
+        c.before(folder);
+        const std::vector<std::string> namesBefore = Names(folder);
+        const Outcome outcome = ExportAs(tone, folder / c.target, c.user, c.fileSizeLimit);
+        EXPECT_TRUE(outcome.survived) << "a signal ended the export";
+        EXPECT_EQ(outcome.exported, c.exported);
+        c.after(folder, image);
+        std::vector<std::string> names = Names(folder), expected = namesBefore;
+        expected.insert(expected.end(), c.newNames.begin(), c.newNames.end());
+        std::sort(names.begin(), names.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected) << "no temporary file is left beside the target";
+        ::chmod(folder.c_str(), 0755);
+    }
 }
 
 } // namespace

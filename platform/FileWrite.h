@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+// Writing a whole file over whatever holds its name, as the user would expect of a plain
+// write, but without leaving a half-written file where that can be avoided.
+//
+// The bytes go to a temporary file in the same folder, reach the disk, and take the name
+// by a rename: a failed write leaves an earlier file whole and no file of ours behind.
+// A rename is not a write, though: it would replace a file the user protected, give the
+// file a new owner, split a hard link and replace a symbolic link by a file. So the
+// file is first checked as a plain write would check it, and where a rename cannot keep
+// the file's owner, links or name, or the folder takes no new file, the bytes are written
+// into the file itself (a failure then leaves it partial, as a plain write does).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// Writes `size` bytes to the file `fileName`, creating it or replacing its contents.
+// Returns false, and leaves no temporary file, when the file cannot be written by this
+// user, is not a regular file, or any step fails (a full disk, a file-size limit, which
+// does not end the process). A symbolic link is written through, and a dangling one
+// creates the file it names.
+bool WriteWholeFile(const std::string& fileName, const std::uint8_t* data, std::size_t size);
+
+} // namespace platform
