@@ -18,7 +18,7 @@ tests=(
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
   xvfb xauth xdotool xclip x11-utils python3
   at-spi2-core python3-gi gir1.2-atspi-2.0
-  dpkg-dev file man-db desktop-file-utils appstream locales
+  dpkg-dev file man-db desktop-file-utils appstream lintian locales
 )
 wanted=("${program[@]}")
 tests_wanted=0

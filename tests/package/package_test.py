@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""The Debian package as a packager and a desktop see it: its metadata and contents, the
+"""The Debian package as a packager and a desktop see it: its metadata and contents, lintian, the
 desktop entry and the AppStream metainfo through their validators, and the program started
 from the unpacked package under the private X server, with its icon, its window class
 matching the desktop entry, and its sound stream named for the mixer.
@@ -57,10 +57,18 @@ for wanted in ("./usr/bin/quivel", f"./usr/share/applications/{APP_ID}.desktop",
                f"./usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg",
                f"./usr/share/icons/hicolor/256x256/apps/{APP_ID}.png",
                f"./usr/share/metainfo/{APP_ID}.metainfo.xml",
-               "./usr/share/man/man1/quivel.1.gz", "./usr/share/doc/quivel/copyright"):
+               "./usr/share/man/man1/quivel.1.gz", "./usr/share/doc/quivel/copyright",
+               "./usr/share/doc/quivel/changelog.gz"):
     checks.logic(f"installs {wanted}", wanted in files)
 checks.logic("installs no test or benchmark", not any(
     ("test" in f or "bench" in f) for f in files if f.startswith("./usr/bin")))
+
+# Debian's own package checker, at its most demanding: no error and no warning.
+lintian = run("lintian", "--pedantic", "--display-info", "--display-experimental",
+              "--fail-on", "error,warning", package)
+print("lintian:", lintian.stdout + lintian.stderr or "(no output)")
+checks.logic("lintian finds no error and no warning", lintian.returncode == 0 and not any(
+    line.startswith(("E:", "W:")) for line in lintian.stdout.splitlines()))
 
 with tempfile.TemporaryDirectory() as root:
     run("dpkg-deb", "-x", package, root, check=True)
