@@ -168,7 +168,8 @@ bool PulseContext::Connect() {
         Drop(pa_strerror(pa_context_errno(context)));
         return false;
     }
-    // Which server: PipeWire's does not rewind, so tones there start past what it took.
+    // Which server: PipeWire's does not rewind, so tones there start past what it took,
+    // and its session manager overrides a stream's volume (see sound/VolumeRecord.h).
     // A cancelled operation never calls back, so the answer may live on this stack.
     struct Answer {
         PulseContext* self;
@@ -182,7 +183,7 @@ bool PulseContext::Connect() {
             Signal(a->self);
         },
         &answer));
-    serverRewinds_ = answer.server.find("PipeWire") == std::string::npos;
+    pipeWire_ = answer.server.find("PipeWire") != std::string::npos;
     handles_->givenUp.reset(); // the server answers again: the old link can close safely
     if (reportedSilence_) std::fprintf(stderr, "quivel: sound server found; sound is back\n");
     reportedSilence_ = false;

@@ -60,7 +60,11 @@ public:
     static void Signal(void* self);
     // PulseAudio takes back samples it has mixed when they are rewritten; PipeWire's
     // server does not.
-    bool ServerRewinds() const { return serverRewinds_; }
+    bool ServerRewinds() const { return !pipeWire_; }
+    // PipeWire's session manager gives a new stream the volume it remembers for the
+    // program, whatever the stream asked for when it connected.
+    bool SessionOverridesStreamVolume() const { return pipeWire_; }
+    const std::string& ApplicationId() const { return id_; }
 
 private:
     struct Handles;
@@ -72,7 +76,7 @@ private:
     std::unique_ptr<Handles> handles_;
     std::chrono::steady_clock::time_point lastAttempt_{};
     bool reportedSilence_ = false;
-    bool serverRewinds_ = true;
+    bool pipeWire_ = false;
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "platform/WaveHeader.h"
 #include "platform/sound/StreamTimeline.h"
 #include "platform/sound/ToneMixer.h"
+#include "platform/sound/VolumeRecord.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -71,7 +72,7 @@ std::uint32_t CvolumeToWord(const pa_cvolume& cv) {
 
 struct PulseSoundService::Impl {
     Impl(SteadyClock* clock, std::string name, std::string id)
-        : link(std::move(name), std::move(id)), schedule(clock) {}
+        : link(std::move(name), id), schedule(clock), userVolume(VolumeRecord::ForSession(id)) {}
 
     PulseContext link;
     SteadyClock* schedule;
@@ -86,6 +87,8 @@ struct PulseSoundService::Impl {
     std::vector<float> mixBuffer;
     std::uint32_t volume = 0xFFFFFFFF;
     bool volumeSet = false; // by SetVolume, since the start
+    VolumeRecord userVolume;
+    bool userVolumeRecorded = false; // this instance read the user's volume from the record
 
     // Only the caller's thread: the last image's samples, to recognise the image again.
     std::shared_ptr<const Tone> lastTone;
@@ -160,8 +163,45 @@ struct PulseSoundService::Impl {
             DropLink("the sound server does not answer");
             return false;
         }
-        if (!StreamReady()) stream.reset();
-        return StreamReady();
+        if (!StreamReady()) {
+            stream.reset();
+            return false;
+        }
+        if (volumeSet && link.SessionOverridesStreamVolume()) SetRunningVolume();
+        return true;
+    }
+
+    // Sets the program's volume on the running stream, over whatever the session manager
+    // gave it. The session manager remembers it as the program's volume: see VolumeRecord.
+    void SetRunningVolume() {
+        const pa_cvolume cv = VolumeToCvolume(volume);
+        if (!link.Finish(pa_context_set_sink_input_volume(link.Context(),
+                                                          pa_stream_get_index(stream.get()), &cv,
+                                                          &SignalSuccess, &link)))
+            DropLink("the sound server does not answer");
+    }
+
+    static void SignalSuccess(pa_context*, int, void* link) { PulseContext::Signal(link); }
+
+    // Whether another stream of this program (another instance) plays on the server.
+    bool OtherInstancePlays() {
+        struct Query {
+            PulseContext* link;
+            std::uint32_t ours;
+            bool other = false;
+        } query{&link, pa_stream_get_index(stream.get())};
+        const bool answered = link.Finish(pa_context_get_sink_input_info_list(
+            link.Context(),
+            [](pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
+                auto* q = static_cast<Query*>(userdata);
+                if (eol == 0 && info && info->index != q->ours) {
+                    const char* id = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_ID);
+                    if (id && q->link->ApplicationId() == id) q->other = true;
+                }
+                if (eol != 0) PulseContext::Signal(q->link);
+            },
+            &query));
+        return !answered || query.other; // in doubt, keep the record
     }
 
     // Writes the frames from..to: frames before writeIndex again (replacing what is queued),
@@ -312,8 +352,15 @@ PulseSoundService::PulseSoundService(SteadyClock* schedule, std::string applicat
 }
 
 PulseSoundService::~PulseSoundService() {
-    std::lock_guard lock(impl_->link);
-    impl_->stream.reset();
+    Impl& d = *impl_;
+    std::lock_guard lock(d.link);
+    // The user's volume is back on our stream (the tone generator gives it back at its
+    // end), so the session manager remembers it again: the record has done its work,
+    // unless another instance still plays at full volume.
+    if (d.userVolumeRecorded && d.StreamReady() && d.userVolume.Read() == d.volume &&
+        !d.OtherInstancePlays())
+        d.userVolume.Remove();
+    d.stream.reset();
 }
 
 bool PulseSoundService::Connected() {
@@ -381,6 +428,12 @@ bool PulseSoundService::GetVolume(std::uint32_t, std::uint32_t& volume) {
     if (!answered && d.link.State() == PulseContext::Link::Ready)
         d.DropLink("the sound server does not answer");
     if (query.found) volume = d.volume = query.word;
+    if (query.found && d.link.SessionOverridesStreamVolume()) {
+        // What the session manager gave the stream may be another instance's full volume,
+        // or that of a run that was killed: the user's own is the first one recorded.
+        volume = d.userVolume.KeepFirst(query.word);
+        d.userVolumeRecorded = true;
+    }
     return true;
 }
 
@@ -391,11 +444,12 @@ bool PulseSoundService::SetVolume(std::uint32_t, std::uint32_t volume) {
     d.volume = volume;
     d.volumeSet = true;
     if (!changed || !d.StreamReady()) return true;
-    // A volume set on a running stream is one the server's mixer remembers as the user's
+    // A volume set on a running stream is one PulseAudio's mixer remembers as the user's
     // choice for the program (and a forced full volume would outlive a killed program). A
     // volume given when a stream connects is not remembered: so a new volume opens the
     // stream anew with it, and the user's own volume is never overwritten. Volumes change
-    // only between tones, when the stream plays silence.
+    // only between tones, when the stream plays silence. (On PipeWire the new stream's
+    // volume is set once it runs, and VolumeRecord keeps the user's.)
     d.OpenStream(d.rate, d.bits);
     return true;
 }

@@ -32,7 +32,17 @@ class Program:
         locale = os.environ.get("QUIVEL_TEST_LOCALE", "C")
         env = dict(os.environ, LANG=locale, LC_ALL=locale)
         self.proc = subprocess.Popen([self.quivel], stdout=self.log, stderr=self.log, env=env)
-        self.window = self._main_window()
+        try:
+            self.window = self._main_window()
+        except RuntimeError:
+            # With PipeWire's servers beside it, the private Xvfb now and then refuses one
+            # connection right after a client was killed; Qt then cannot start. That is
+            # the test server's, not the program's: one more start, and only for that.
+            if "could not connect to display" not in self.output():
+                raise
+            self.log.truncate(0)
+            self.proc = subprocess.Popen([self.quivel], stdout=self.log, stderr=self.log, env=env)
+            self.window = self._main_window()
         xdotool("windowfocus", "--sync", self.window)
         geometry = dict(l.split("=") for l in xdotool("getwindowgeometry", "--shell",
                                                       self.window).split())

@@ -46,6 +46,8 @@ def remembered_volume():
     """The volume the server gives a new stream of the program: a stand-in plays one."""
     stand_in = subprocess.Popen(STAND_IN)
     try:
+        wait_for_stream()
+        time.sleep(0.2)  # a session manager may give the stream its volume a moment later
         stream = wait_for_stream()
         return round(percent(stream, "front-left")), round(percent(stream, "front-right"))
     finally:
@@ -60,9 +62,12 @@ def check_remembered(what):
 
 
 checks = Checks()
+PIPEWIRE = "PipeWire" in subprocess.run(["pactl", "info"], capture_output=True, text=True).stdout
 # The mixer remembers each program's volume; the user has set QUIVEL's to 40 %.
-subprocess.run(["pactl", "load-module", "module-stream-restore", "restore_device=false"],
-               check=True, capture_output=True)
+# (PipeWire's session manager, WirePlumber, remembers stream volumes by itself.)
+if not PIPEWIRE:
+    subprocess.run(["pactl", "load-module", "module-stream-restore", "restore_device=false"],
+                   check=True, capture_output=True)
 stand_in = subprocess.Popen(STAND_IN)
 subprocess.run(["pactl", "set-sink-input-volume", str(wait_for_stream()["index"]),
                 f"{USER_VOLUME}%"], check=True)
@@ -99,7 +104,15 @@ for sig, code in ENDS:
         checks.true(f"the program's volume while it runs is full ({sig.name})",
                     full_while_running())
         checks.true(f"ends as expected on {sig.name}", program.terminate(sig=sig) == code)
-    check_remembered(f"the user's volume is kept after {sig.name}")
+    if PIPEWIRE and code != 0:
+        # PipeWire's session manager keeps the full volume set on the running stream of a
+        # program that could not give the user's back; the next start does.
+        with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
+            checks.true("the next start runs at full volume", full_while_running())
+            checks.true("and ends cleanly", program.terminate() == 0)
+        check_remembered(f"the user's volume is back after {sig.name} and the next start")
+    else:
+        check_remembered(f"the user's volume is kept after {sig.name}")
 
 for first_to_end in (0, 1):
     with tempfile.TemporaryDirectory() as ta, tempfile.TemporaryDirectory() as tb, \
