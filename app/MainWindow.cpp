@@ -162,8 +162,10 @@ void TForm1::DescribeForAssistiveTechnology() {
 void TForm1::closeEvent(QCloseEvent* event) {
     // Closing ends the program: the sound ends with the window, not a playback later. A
     // playback notices the cleared flag at its next character, which is now: the window
-    // closes while the playback lets pending events run, between two characters.
+    // closes while the playback lets pending events run, between two characters. The
+    // sound it has queued ahead (a rhythm sounds a little behind its schedule) is cut.
     Playback.MorsePlaying = false;
+    clock_.EndRhythm(); // what the playback has queued ahead is not heard either
     ToneGen1->Stop();
     QWidget::closeEvent(event);
 }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/SoundSetup.h"
 
+#include "platform/RealtimeThread.h"
+#include "platform/qt/RealtimeKit.h"
+
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -20,7 +23,13 @@ void OnTerminationSignal(int) {
 }
 } // namespace
 
-SoundSetup::SoundSetup() : sound_(std::make_unique<platform::PulseSoundService>(&clock_)) {}
+SoundSetup::SoundSetup() : sound_(std::make_unique<platform::PulseSoundService>(&clock_)) {
+    // Where the kernel does not let the program schedule its sound thread itself, the
+    // desktop's RealtimeKit may (see platform/RealtimeThread.h).
+    if (!sound_->FeedRealtime() &&
+        platform::AskRealtimeKit(sound_->FeedThread(), platform::SoundThreadPriority))
+        sound_->FeedMadeRealtime();
+}
 
 SoundSetup::~SoundSetup() = default;
 

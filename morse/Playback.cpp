@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "morse/Playback.h"
 
+#include <optional>
+
 std::uint32_t ElementLength(std::int32_t U) {
     return U < 0 ? 0u : static_cast<std::uint32_t>(U);
 }
@@ -44,6 +46,10 @@ void PlayMorseChar(char Ch, std::int32_t U, const MorseOutput& out) {
 void TMorsePlayback::SomClick(std::int32_t U, const std::string& M,
                               const std::function<void()>& PumpMessages, const MorseOutput& out) {
     MorsePlaying = !MorsePlaying;
+    // A playback is one rhythm from its first character to its last (the second press
+    // only stops the running one).
+    std::optional<platform::RhythmScope> rhythm;
+    if (MorsePlaying) rhythm.emplace(out.Clock);
     for (char Ch : M) {
         PumpMessages();
         if (!MorsePlaying) return;

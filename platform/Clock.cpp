@@ -49,6 +49,14 @@ void SteadyClock::Sleep(std::uint32_t milliseconds) {
     }
 }
 
+void SteadyClock::BeginRhythm() {
+    schedule_.BeginRhythm(Steady::now());
+}
+
+void SteadyClock::EndRhythm() {
+    schedule_.EndRhythm();
+}
+
 Schedule::Moment SteadyClock::ScheduledEvent() {
     return schedule_.Event(Steady::now());
 }

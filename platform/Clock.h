@@ -21,16 +21,35 @@ public:
     virtual void Sleep(std::uint32_t milliseconds) = 0;
     // A fast-running counter, or nothing when the platform has none.
     virtual std::optional<std::uint64_t> PerformanceCounter() = 0;
+    // The caller sounds a rhythm from now until EndRhythm (see Schedule.h): its starts and
+    // stops keep to its waits' schedule. A clock without a schedule ignores this.
+    virtual void BeginRhythm() {}
+    virtual void EndRhythm() {}
+};
+
+// Marks a rhythm for as long as it lives.
+class RhythmScope {
+public:
+    explicit RhythmScope(IClock& clock) : clock_(clock) { clock_.BeginRhythm(); }
+    ~RhythmScope() { clock_.EndRhythm(); }
+    RhythmScope(const RhythmScope&) = delete;
+    RhythmScope& operator=(const RhythmScope&) = delete;
+
+private:
+    IClock& clock_;
 };
 
 // The real clock. Its sleeps keep a schedule (see Schedule.h): within a chain of waits each
 // ends at the previous deadline plus its length. The sound service asks ScheduledEvent for
-// the time of each start and stop, so they sound where the caller is scheduled to be.
+// the time of each start and stop, so that a rhythm sounds where the caller is scheduled
+// to be.
 class SteadyClock final : public IClock {
 public:
     std::uint32_t TickCount() override;
     void Sleep(std::uint32_t milliseconds) override;
     std::optional<std::uint64_t> PerformanceCounter() override;
+    void BeginRhythm() override;
+    void EndRhythm() override;
 
     Schedule::Moment ScheduledEvent();
 

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/PulseContext.h"
 
+#include "platform/RealtimeThread.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <cstdio>
+#include <future>
 
 namespace platform {
 
@@ -45,7 +48,26 @@ PulseContext::PulseContext(std::string applicationName, std::string applicationI
     if (!handles_->loop || pa_threaded_mainloop_start(handles_->loop.get()) < 0) {
         handles_->loop.reset();
         ReportSilence("cannot start the sound thread");
+        return;
     }
+    // The loop's thread refills the server's queue: it asks for real-time scheduling
+    // itself, and names itself for whoever grants it otherwise (see RealtimeThread.h).
+    std::promise<void> asked;
+    std::future<void> done = asked.get_future();
+    struct Request {
+        PulseContext* self;
+        std::promise<void>* asked;
+    } request{this, &asked};
+    pa_threaded_mainloop_once_unlocked(
+        handles_->loop.get(),
+        [](pa_threaded_mainloop*, void* userdata) {
+            auto* r = static_cast<Request*>(userdata);
+            r->self->loopThread_ = CallingThreadId();
+            r->self->loopRealtime_ = MakeCallingThreadRealtime(SoundThreadPriority);
+            r->asked->set_value();
+        },
+        &request);
+    done.wait(); // the loop's thread runs it at once: it has nothing else to do yet
 }
 
 PulseContext::~PulseContext() {

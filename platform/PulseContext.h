@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 struct pa_threaded_mainloop;
 struct pa_context;
@@ -39,6 +40,10 @@ public:
 
     // False when the loop's thread could not start: then nothing ever connects.
     bool Running() const;
+    // The loop's thread: its kernel id, and whether it runs with real-time scheduling.
+    pid_t LoopThread() const { return loopThread_; }
+    bool LoopRealtime() const { return loopRealtime_; }
+    void SetLoopRealtime() { loopRealtime_ = true; }
     void lock();
     void unlock();
 
@@ -77,6 +82,8 @@ private:
     std::chrono::steady_clock::time_point lastAttempt_{};
     bool reportedSilence_ = false;
     bool pipeWire_ = false;
+    pid_t loopThread_ = 0;
+    bool loopRealtime_ = false;
 };
 
 } // namespace platform

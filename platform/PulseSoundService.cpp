@@ -27,13 +27,18 @@ using Steady = std::chrono::steady_clock;
 
 constexpr std::uint32_t Channels = 2; // always two, so left and right volume act on any image
 constexpr double RampSeconds = 0.004;
-// The queue of samples the server holds for us. Deep enough that a busy machine does not
+// The queue of samples the server holds for us. Deep enough that a busy machine, which
+// may keep the loop's thread from refilling it for a good part of a second, does not
 // starve the output; a tone does not wait for it, since a start or a stop rewrites the
 // queued samples.
-constexpr double TargetLatencySeconds = 0.060;
-// How far ahead of the sample being played a tone starts: the time the rewritten samples
-// need to reach the server and the server to rewind its mix.
+constexpr double QueueSeconds = 0.400;
+// How far ahead of the sample being played a tone that begins no rhythm (a key) starts:
+// the time the rewritten samples need to reach the server and the server to rewind its mix.
 constexpr double StartLeadSeconds = 0.012;
+// How far behind its scheduled time a rhythm sounds: the slack a late caller is allowed
+// (Schedule.h) and the time its write needs to reach the server.
+constexpr double RhythmLeadSeconds =
+    std::chrono::duration<double>(Schedule::RhythmSlack).count() + 0.020;
 // On a server that does not rewind, how far past what it has taken a tone may start.
 constexpr double TakenMarginSeconds = 0.003;
 // Without a tone for this long the stream is corked and the device may sleep.
@@ -94,7 +99,7 @@ struct PulseSoundService::Impl {
     std::shared_ptr<const Tone> lastTone;
 
     Schedule::Moment ScheduledEvent() {
-        return schedule ? schedule->ScheduledEvent() : Schedule::Moment{Steady::now(), false};
+        return schedule ? schedule->ScheduledEvent() : Schedule::Moment{Steady::now(), false, false};
     }
 
     // --- all below run with the loop locked ---
@@ -141,7 +146,7 @@ struct PulseSoundService::Impl {
         };
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = bytes(TargetLatencySeconds);
+        attr.tlength = bytes(QueueSeconds);
         attr.prebuf = 0; // never stall waiting for data: silence keeps the stream running
         attr.minreq = bytes(0.002);
         attr.fragsize = static_cast<std::uint32_t>(-1);
@@ -312,20 +317,14 @@ struct PulseSoundService::Impl {
             }
         }
         const Steady::time_point now = Steady::now();
+        // A tone of no rhythm (a key) sounds as soon as it can: from now, after the work
+        // of the call (decoding its image), so that it lasts exactly until its stop.
+        if (!scheduled.rhythm) scheduled.at = now;
         timeline->Observe(PlayingFrame(now), now, std::exchange(ranDry, false),
                           scheduled.continues);
         const std::int64_t half = mixer->RampFrames() / 2;
-        const std::int64_t lead = timeline->Frames(StartLeadSeconds) + half;
-        std::int64_t start = timeline->FrameAt(scheduled.at) + lead;
-        // A tone that begins no rhythm may start a little later than its time, but never
-        // closer than the lead to what the server plays now: the work since the call (on a
-        // busy machine, a wait for the processor) must not cut its start. The timeline
-        // moves with it, so the rhythm that follows keeps to this start.
-        const std::int64_t earliest = PlayingFrame(Steady::now()) + lead;
-        if (!scheduled.continues && start < earliest) {
-            timeline->Shift(earliest - start);
-            start = earliest;
-        }
+        const double leadSeconds = scheduled.rhythm ? RhythmLeadSeconds : StartLeadSeconds;
+        std::int64_t start = timeline->FrameAt(scheduled.at) + timeline->Frames(leadSeconds) + half;
         if (!link.ServerRewinds())
             start = std::max(start, TakenFrame() + timeline->Frames(TakenMarginSeconds) + half);
         mixer->Start(std::move(tone), loop, start, scheduled.at);
@@ -334,9 +333,17 @@ struct PulseSoundService::Impl {
         if (rewriteFrom < writeIndex) WriteFrames(rewriteFrom, writeIndex);
     }
 
-    void StopTones(Steady::time_point scheduled) {
-        const std::optional<std::int64_t> changed = mixer->StopAll(scheduled, writeIndex);
+    void StopTones(Schedule::Moment scheduled) {
+        if (!timeline->Anchored()) return; // nothing has sounded on this stream yet
         lastSound = Steady::now();
+        // A rhythm's stop keeps its tone exactly as long as scheduled; any other stop
+        // silences the stream from now, with the lead a start has, so a key's tone lasts
+        // as long as the key was held.
+        const std::optional<std::int64_t> changed =
+            scheduled.rhythm ? mixer->StopAll(scheduled.at, writeIndex)
+                             : mixer->CutAt(timeline->FrameAt(lastSound) +
+                                            timeline->Frames(StartLeadSeconds) +
+                                            mixer->RampFrames() / 2);
         // Frames already queued past the stop are written again; what has already been
         // played cannot change.
         if (changed) WriteFrames(std::max(*changed, PlayingFrame(lastSound)), writeIndex);
@@ -373,12 +380,16 @@ std::int64_t PulseSoundService::StreamIndex() {
     return impl_->StreamReady() ? pa_stream_get_index(impl_->stream.get()) : -1;
 }
 
+pid_t PulseSoundService::FeedThread() const { return impl_->link.LoopThread(); }
+bool PulseSoundService::FeedRealtime() const { return impl_->link.LoopRealtime(); }
+void PulseSoundService::FeedMadeRealtime() { impl_->link.SetLoopRealtime(); }
+
 bool PulseSoundService::PlaySound(const std::uint8_t* image, std::uint32_t flags) {
     Impl& d = *impl_;
     const Schedule::Moment scheduled = d.ScheduledEvent();
     {
         std::lock_guard lock(d.link);
-        if (d.StreamReady()) d.StopTones(scheduled.at);
+        if (d.StreamReady()) d.StopTones(scheduled);
     }
     const std::optional<WaveHeaderFacts> facts = image ? ReadWaveHeaderFacts(image) : std::nullopt;
     if (!facts) return image == nullptr;
@@ -395,7 +406,7 @@ bool PulseSoundService::PlaySound(const std::uint8_t* image, std::uint32_t flags
     }
     if (!loop && !(flags & SND_ASYNC)) // a synchronous play returns when the sound has ended
         std::this_thread::sleep_for(std::chrono::duration<double>(
-            static_cast<double>(tone->FrameCount()) / facts->rate + TargetLatencySeconds));
+            static_cast<double>(tone->FrameCount()) / facts->rate + StartLeadSeconds));
     return true;
 }
 

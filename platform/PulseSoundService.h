@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -58,6 +59,12 @@ public:
 
     // The server's index of our playback stream, or -1 without one (for tests and tools).
     std::int64_t StreamIndex();
+
+    // The thread that refills the server's queue, and whether it runs with real-time
+    // scheduling: asked of the kernel at start; a desktop's RealtimeKit may grant it after.
+    pid_t FeedThread() const;
+    bool FeedRealtime() const;
+    void FeedMadeRealtime();
 
     struct Impl;
 

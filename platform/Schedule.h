@@ -4,16 +4,22 @@
 // Timed sound is a chain of waits: play, wait the tone, stop, wait the gap, let pending
 // events run, play again. Within such a chain each wait ends at the previous deadline plus
 // its length, not at the moment the caller woke plus its length, so late wake-ups and the
-// work between the waits never add up; and the sound service places each start and stop
-// at the scheduled time rather than at the moment of the call, so every tone and gap is as
-// long as the caller asked, to the frame. A caller late by the slack or more (the machine
-// stalled it) begins anew at the real time: that one gap is longer, and nothing after it is
-// shortened to catch up. A caller with no recent deadline (a key just pressed) is scheduled
-// at the real time, so it sounds at once.
+// work between the waits never add up.
+//
+// A caller that sounds a rhythm (a playback, a quiz character) says so, and the sound
+// service places each start and stop of it at its scheduled time rather than at the moment
+// of the call, a fixed rhythm lead later: a wake-up late by up to the slack (on a busy
+// machine, tens of milliseconds) still lands on time, so every tone and gap is as long as
+// the caller asked, to the frame. A caller later than that (the machine stalled it) goes
+// on from the real time: that one gap is longer, and nothing after it is shortened.
+//
+// Anything else (a key just pressed or released) is scheduled at the real time and placed
+// with the service's short lead, so it sounds at once.
 #pragma once
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -22,25 +28,41 @@ public:
     using Time = std::chrono::steady_clock::time_point;
     using Duration = std::chrono::steady_clock::duration;
 
-    // The sound service starts a tone its lead (12 ms) ahead of the sample being played, on
-    // a timeline that may stand off the server's by its tolerance (3 ms): an event later
-    // than this can no longer be placed on time with a margin.
-    static constexpr Duration DefaultSlack = std::chrono::milliseconds(6);
+    // How late a caller of a rhythm may wake and still be placed on its schedule. The sound
+    // service's rhythm lead is this and a margin for the write to reach the server.
+    static constexpr Duration RhythmSlack = std::chrono::milliseconds(130);
 
-    explicit Schedule(Duration slack = DefaultSlack) : slack_(slack) {}
+    explicit Schedule(Duration slack = RhythmSlack) : slack_(slack) {}
 
     struct Moment {
         Time at;
-        bool continues; // part of a chain of waits, so a rhythm runs through it
+        bool rhythm;    // part of a rhythm: placed with the rhythm lead
+        bool continues; // a rhythm runs through it: the stream's timeline must not step
     };
 
+    // A rhythm begins now: its first event is scheduled now, its later ones where their
+    // waits put them. Ends with EndRhythm.
+    void BeginRhythm(Time now) {
+        rhythm_ = true;
+        starting_ = true;
+        deadline_ = now;
+    }
+    void EndRhythm() {
+        rhythm_ = false;
+        deadline_.reset();
+    }
+
     // The time an event the caller makes at the real time now (a tone's start or stop) is
-    // scheduled for: the last deadline, unless the caller is late by the slack or more (or
-    // made no wait lately); then now, and the schedule goes on from there.
+    // scheduled for: within a rhythm the last deadline, unless the caller is late by the
+    // slack or more; then, and outside a rhythm, now.
     Moment Event(Time now) {
-        const bool continues = deadline_ && now - *deadline_ < slack_;
-        if (!continues) deadline_ = now;
-        return {*deadline_, continues};
+        if (rhythm_ && deadline_ && now - *deadline_ < slack_) {
+            const bool first = std::exchange(starting_, false);
+            return {*deadline_, true, !first};
+        }
+        starting_ = false;
+        deadline_ = now;
+        return {now, rhythm_, false};
     }
     // Begins a wait of the given length at the real time now; returns its deadline: the
     // last scheduled time plus the length, unless that lies the slack or more in the past
@@ -54,6 +76,8 @@ public:
 private:
     Duration slack_;
     std::optional<Time> deadline_;
+    bool rhythm_ = false;
+    bool starting_ = false;
 };
 
 } // namespace platform

@@ -112,6 +112,7 @@ void TForm2::RadioGroup1Click() {
 void TForm2::Timer1Timer() {
     Timer1->stop();
     const std::string_view code = Quiz.AskedCharacter().Code;
+    const platform::RhythmScope rhythm(output_.Clock);
     for (char symbol : code) PlayMorseChar(symbol, elementLength_.Value(), output_);
 }
 

@@ -82,6 +82,25 @@ std::optional<std::int64_t> ToneMixer::StopAll(Time scheduled, std::int64_t writ
     return earliest;
 }
 
+std::optional<std::int64_t> ToneMixer::CutAt(std::int64_t frame) {
+    std::optional<std::int64_t> earliest;
+    const auto changedFrom = [&](std::int64_t changed) {
+        earliest = earliest ? std::min(*earliest, changed) : changed;
+    };
+    // A tone that would begin at or after the cut is not heard at all.
+    std::erase_if(segments_, [&](const Segment& s) {
+        if (s.start < frame) return false;
+        changedFrom(AudibleFrom(s));
+        return true;
+    });
+    for (Segment& s : segments_) {
+        if (s.stop <= frame) continue;
+        s.stop = frame;
+        changedFrom(frame - RampFrames() / 2);
+    }
+    return earliest;
+}
+
 // Walks each segment once rather than every segment per frame: this runs on every rewrite
 // while the caller waits.
 void ToneMixer::Mix(std::int64_t from, std::int64_t count, float* out) const {

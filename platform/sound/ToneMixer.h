@@ -51,6 +51,10 @@ public:
     // end is already written (before `written`) are left alone. Returns the first frame
     // whose samples changed, or nothing.
     std::optional<std::int64_t> StopAll(Time scheduled, std::int64_t written);
+    // Ends every tone at frame `frame` at the latest, whatever its schedule: a stop that
+    // keeps no rhythm (a key released, the window closed) silences the stream at once, a
+    // rhythm's tones queued ahead included. Returns the first frame whose samples changed.
+    std::optional<std::int64_t> CutAt(std::int64_t frame);
 
     // Frames from..from+count, stereo interleaved, into out.
     void Mix(std::int64_t from, std::int64_t count, float* out) const;

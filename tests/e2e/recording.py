@@ -104,11 +104,12 @@ def stop_monitor_listener():
 
 
 class BusyCPUs:
-    """Keeps every CPU busy with a spinning process while in a with-block: the rhythm of
-    the sound must not depend on an idle machine."""
+    """Keeps the CPUs busy with spinning processes while in a with-block, as a learner's
+    busy desktop does (a build, a browser): the sound must not depend on an idle machine.
+    By default 8 of them, or QUIVEL_TEST_BUSY."""
 
     def __init__(self, count=None):
-        self.count = count or os.cpu_count() or 2
+        self.count = count or int(os.environ.get("QUIVEL_TEST_BUSY", "8"))
 
     def __enter__(self):
         self.procs = [subprocess.Popen([sys.executable, "-c", "while True: pass"])

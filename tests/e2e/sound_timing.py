@@ -34,7 +34,11 @@ def attempt():
     calls = [[float(v) for v in line.split()] for line in lines[1:] if line.strip()]
 
     checks = Checks()
-    checks.true("the probe reached the sound server", lines[0] == "connected")
+    checks.true("the probe reached the sound server", lines[0].startswith("connected"))
+    print(f"the thread that feeds the server: {lines[0].split()[-1]}")
+    if os.geteuid() == 0 and "--normal-priority" not in probe_options:
+        # The kernel lets root schedule a thread in real time: the service must ask.
+        checks.logic("the feed thread runs in real time", lines[0].endswith("realtime"))
     tones = result["tones"]
     checks.true(f"{len(wanted)} tones heard (got {len(tones)})", len(tones) == len(wanted))
     checks.true(f"no step in the signal (ramps at start and stop; {result['steps']} steps)",

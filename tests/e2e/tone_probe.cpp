@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Plays a pattern of looped tones through the real sound server, as the Morse playback
-// does: Play, wait the tone's length, Stop, wait the gap. Arguments: options, then the
-// frequency, then tone:gap pairs in milliseconds. Options: "--volume LEFT RIGHT" (percent),
-// and for the image's format "--44100" (else 96000 Hz), "--8bit" (else 16) and "--stereo". Prints
-// "connected" or "silent", then one line per tone: the monotonic clock in seconds when Play was
-// called and returned and when Stop was called and returned, so that a recording can be set against
-// the calls.
+// does: Play, wait the tone's length, Stop, wait the gap, all one rhythm. Arguments:
+// options, then the frequency, then tone:gap pairs in milliseconds. Options:
+// "--volume LEFT RIGHT" (percent); for the image's format "--44100" (else 96000 Hz),
+// "--8bit" (else 16) and "--stereo"; "--keyed" plays each tone as a hand key does, at once
+// rather than as a rhythm; "--normal-priority" takes real-time scheduling from the thread
+// that feeds the server. Prints "connected" or "silent" and "realtime" or "normal" (how that
+// thread is scheduled), then one line per tone: the
+// monotonic clock in seconds when Play was called and returned and when Stop was called
+// and returned, so that a recording can be set against the calls.
 #include "platform/Clock.h"
 #include "platform/PulseSoundService.h"
 #include "tonegen/ToneGen.h"
@@ -13,6 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <sched.h>
 #include <string>
 
 namespace {
@@ -25,6 +30,8 @@ double Now() {
 int main(int argc, char** argv) {
     int left = 100, right = 100;
     bool lowQuality = false, eightBit = false, stereo = false;
+    bool keyed = false; // each start and stop at once, as a hand key's, not as a rhythm
+    bool normalPriority = false; // the feed thread without real-time scheduling, to compare
     while (argc > 1 && std::string(argv[1]).starts_with("--")) {
         const std::string option = argv[1];
         int used = 1;
@@ -38,6 +45,10 @@ int main(int argc, char** argv) {
             eightBit = true;
         } else if (option == "--stereo") {
             stereo = true;
+        } else if (option == "--keyed") {
+            keyed = true;
+        } else if (option == "--normal-priority") {
+            normalPriority = true;
         } else {
             std::fprintf(stderr, "tone_probe: unknown option %s\n", option.c_str());
             return 2;
@@ -62,9 +73,16 @@ int main(int argc, char** argv) {
         tone.SetResolution(eightBit ? tg8Bit : tg16Bit);
         tone.SetStereo(stereo);
         tone.Prepare();
-        std::printf("%s\n", sound.Connected() ? "connected" : "silent");
+        if (normalPriority) {
+            const sched_param normal{};
+            ::sched_setscheduler(sound.FeedThread(), SCHED_OTHER, &normal);
+        }
+        std::printf("%s %s\n", sound.Connected() ? "connected" : "silent",
+                    sound.FeedRealtime() && !normalPriority ? "realtime" : "normal");
         std::fflush(stdout);
         clock.Sleep(500); // let the recorder settle on the running stream
+        std::optional<platform::RhythmScope> rhythm;
+        if (!keyed) rhythm.emplace(clock);
         for (int i = 2; i < argc; ++i) {
             const std::string pair = argv[i];
             const auto colon = pair.find(':');
@@ -82,6 +100,7 @@ int main(int argc, char** argv) {
                         stopReturned);
             clock.Sleep(static_cast<std::uint32_t>(gapMs));
         }
+        rhythm.reset();
         std::fflush(stdout);
         clock.Sleep(200);
     }

@@ -11,53 +11,70 @@ using Time = Schedule::Time;
 
 const Time T0 = Time{} + 1000s;
 
-TEST(Schedule, LateWakeUpsAndWorkBetweenWaitsDoNotAddUp) {
-    // Play, 100 ms tone, Stop, 100 ms gap, Play, ... with every wake-up 3 ms late and
-    // 2 ms of work before each event: the events stay on the 100 ms grid.
+TEST(Schedule, WithinARhythmLateWakeUpsAndWorkDoNotAddUp) {
+    // Play, 100 ms tone, Stop, 100 ms gap, Play, ... on a busy machine: every wake-up up to
+    // 100 ms late, then 5 ms of work before each event. The events stay on the 100 ms grid.
     Schedule schedule;
-    Time now = T0;
+    schedule.BeginRhythm(T0);
+    Time now = T0 + 2ms;
     const Schedule::Moment first = schedule.Event(now);
-    EXPECT_EQ(first.at, now);
-    EXPECT_FALSE(first.continues) << "no wait before it: scheduled at the real time";
+    EXPECT_EQ(first.at, T0);
+    EXPECT_TRUE(first.rhythm);
+    EXPECT_FALSE(first.continues) << "no rhythm runs through the first event yet";
     for (int k = 1; k <= 20; ++k) {
         const Time deadline = schedule.Wait(now, 100ms);
         EXPECT_EQ(deadline, T0 + k * 100ms);
-        now = deadline + 3ms + 2ms; // woke late, then did some work
+        now = deadline + (k % 2 ? 100ms : 3ms) + 5ms; // woke late, then did some work
         const Schedule::Moment event = schedule.Event(now);
         EXPECT_EQ(event.at, deadline) << "event " << k;
+        EXPECT_TRUE(event.rhythm);
         EXPECT_TRUE(event.continues);
     }
 }
 
 TEST(Schedule, AStallBeyondTheSlackStartsAnewWithoutShorteningWhatFollows) {
     Schedule schedule;
+    schedule.BeginRhythm(T0);
     schedule.Event(T0);
     const Time deadline = schedule.Wait(T0, 100ms);
-    const Time late = deadline + 40ms; // the machine stalled the caller
+    const Time late = deadline + Schedule::RhythmSlack + 10ms; // the machine stalled the caller
     const Schedule::Moment event = schedule.Event(late);
     EXPECT_EQ(event.at, late) << "that one gap is longer";
+    EXPECT_TRUE(event.rhythm);
     EXPECT_FALSE(event.continues);
     EXPECT_EQ(schedule.Wait(late, 100ms), late + 100ms) << "the next wait is whole";
 }
 
 TEST(Schedule, AWaitBegunLateStillEndsOnTheScheduleWhileItCan) {
-    // Work after an event took longer than the slack, but the wait it begins is longer
-    // still: it ends where the schedule says, so the tone keeps its length.
+    // Work after an event took a while, but the wait it begins is longer still: it ends
+    // where the schedule says, so the tone keeps its length.
     Schedule schedule;
+    schedule.BeginRhythm(T0);
     schedule.Event(T0);
     EXPECT_EQ(schedule.Wait(T0 + 9ms, 100ms), T0 + 100ms);
     // A whole wait already over by the slack or more begins at the real time.
     schedule.Event(T0 + 100ms);
-    EXPECT_EQ(schedule.Wait(T0 + 100ms + 30ms, 20ms), T0 + 150ms);
+    const Time late = T0 + 100ms + 20ms + Schedule::RhythmSlack;
+    EXPECT_EQ(schedule.Wait(late, 20ms), late + 20ms);
 }
 
-TEST(Schedule, AKeyPressedLongAfterTheLastWaitSoundsAtOnce) {
+TEST(Schedule, OutsideARhythmEventsAreAtTheRealTime) {
+    // A key pressed and released, also right after a wait or a rhythm: it must sound now,
+    // not where an earlier deadline would put it.
     Schedule schedule;
-    schedule.Event(T0);
     schedule.Wait(T0, 100ms);
-    const Time press = T0 + 5s;
+    const Time press = T0 + 100ms + 20ms;
     EXPECT_EQ(schedule.Event(press).at, press);
-    EXPECT_EQ(schedule.Event(press + 120ms).at, press + 120ms) << "events without waits";
+    EXPECT_FALSE(schedule.Event(press).rhythm);
+    schedule.BeginRhythm(press);
+    schedule.Event(press);
+    schedule.Wait(press, 100ms);
+    schedule.EndRhythm();
+    const Time next = press + 150ms;
+    const Schedule::Moment key = schedule.Event(next);
+    EXPECT_EQ(key.at, next) << "a rhythm that ended schedules nothing more";
+    EXPECT_FALSE(key.rhythm);
+    EXPECT_FALSE(key.continues);
 }
 
 } // namespace

@@ -127,6 +127,24 @@ TEST(ToneMixer, StopLeavesWrittenOneShotsAndSilenceIsKnown) {
     EXPECT_FALSE(mixer.StopAll(T0 + 2s, 6000).has_value()) << "a stopped tone stays stopped";
 }
 
+// A stop outside the rhythm (the window closed during a playback) silences what sounds and
+// what the rhythm queued ahead: the sound ends at the cut, whatever was scheduled.
+TEST(ToneMixer, ACutEndsTheSoundingToneAndDropsTonesQueuedBehindIt) {
+    ToneMixer mixer(Rate, 0.004);
+    mixer.Start(Constant(), true, 10000, T0);
+    mixer.StopAll(T0 + 100ms, 0); // ends at 19600
+    mixer.Start(Constant(), true, 29200, T0 + 200ms);
+    const auto changed = mixer.CutAt(15000);
+    ASSERT_TRUE(changed.has_value());
+    EXPECT_EQ(*changed, 15000 - mixer.RampFrames() / 2);
+    const auto level = Left(mixer, 0, 40000);
+    const auto [rise, fall] = HalfAmplitudeEdges(level, 0);
+    EXPECT_NEAR(rise, 10000.0, 1.0);
+    EXPECT_NEAR(fall, 15000.0, 1.0) << "the sounding tone ends at the cut";
+    EXPECT_TRUE(mixer.SilentBetween(15000 + mixer.RampFrames(), 40000)) << "the queued tone is gone";
+    EXPECT_FALSE(mixer.CutAt(16000).has_value()) << "nothing sounds past the cut to change";
+}
+
 TEST(ToneMixer, AMonoImageSoundsOnBothChannels) {
     ToneMixer mixer(Rate, 0.004);
     mixer.Start(Constant(), true, 0, T0);
