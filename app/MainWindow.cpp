@@ -127,10 +127,16 @@ TForm1::TForm1(platform::SoundOutput sound, platform::IClock& clock, QWidget* pa
                        static_cast<QWidget*>(Som), static_cast<QWidget*>(Button1)})
         w->installEventFilter(this);
     auto* keyEvents = new platform::KeyRepeatFilter(Edit3);
-    connect(keyEvents, &platform::KeyRepeatFilter::pressed, this,
-            [this](int key) { Edit3KeyDown(VirtualKeyCode(key)); });
-    connect(keyEvents, &platform::KeyRepeatFilter::released, this,
-            [this](int key) { Edit3KeyUp(VirtualKeyCode(key)); });
+    // The key's tone starts and stops where the window system says the key moved, so
+    // that the time the program took to answer does not change its length.
+    connect(keyEvents, &platform::KeyRepeatFilter::pressed, this, [this](int key, unsigned long at) {
+        if (at) clock_.StampNextEvent(static_cast<std::uint32_t>(at));
+        Edit3KeyDown(VirtualKeyCode(key));
+    });
+    connect(keyEvents, &platform::KeyRepeatFilter::released, this, [this](int key, unsigned long at) {
+        if (at) clock_.StampNextEvent(static_cast<std::uint32_t>(at));
+        Edit3KeyUp(VirtualKeyCode(key));
+    });
     connect(keyEvents, &platform::KeyRepeatFilter::focusLost, this,
             [this] { Key.EndHold(Output(), *this); });
     connect(Som, &QPushButton::clicked, this, &TForm1::SomClick);
@@ -251,6 +257,12 @@ void TForm1::MoveCaretsToEnd() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // Alt with a button's access letter: a button plays a 100 ms pressed-down animation
+    // before it clicks, which would delay Som's sound; the click comes at once instead.
+    if (event->type() == QEvent::Shortcut && (watched == Som || watched == Button1)) {
+        static_cast<QPushButton*>(watched)->click();
+        return true;
+    }
     const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
     if (!keyEvent) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

@@ -52,22 +52,33 @@ PulseContext::PulseContext(std::string applicationName, std::string applicationI
     }
     // The loop's thread refills the server's queue: it asks for real-time scheduling
     // itself, and names itself for whoever grants it otherwise (see RealtimeThread.h).
-    std::promise<void> asked;
-    std::future<void> done = asked.get_future();
-    struct Request {
+    RunOnLoopThread([this] {
+        loopThread_ = CallingThreadId();
+        loopRealtime_ = MakeCallingThreadRealtime(SoundThreadPriority);
+    });
+}
+
+void PulseContext::RunOnLoopThread(const std::function<void()>& work) {
+    if (!handles_->loop) return;
+    struct Job {
         PulseContext* self;
-        std::promise<void>* asked;
-    } request{this, &asked};
+        const std::function<void()>* work;
+        std::promise<void> done;
+    } job{this, &work, {}};
+    std::future<void> done = job.done.get_future();
+    lock(); // posting to the loop is itself a use of it
     pa_threaded_mainloop_once_unlocked(
         handles_->loop.get(),
         [](pa_threaded_mainloop*, void* userdata) {
-            auto* r = static_cast<Request*>(userdata);
-            r->self->loopThread_ = CallingThreadId();
-            r->self->loopRealtime_ = MakeCallingThreadRealtime(SoundThreadPriority);
-            r->asked->set_value();
+            auto* j = static_cast<Job*>(userdata);
+            j->self->lock();
+            (*j->work)();
+            j->self->unlock();
+            j->done.set_value();
         },
-        &request);
-    done.wait(); // the loop's thread runs it at once: it has nothing else to do yet
+        &job);
+    unlock();
+    done.wait(); // our own thread: it answers whatever the server does
 }
 
 PulseContext::~PulseContext() {

@@ -47,6 +47,10 @@ public:
     void lock();
     void unlock();
 
+    // Runs `work` on the loop's thread with the lock held, and returns when it is done.
+    // Call without the lock. Without a running loop, nothing runs.
+    void RunOnLoopThread(const std::function<void()>& work);
+
     // --- with the lock held ---
 
     Link State() const;

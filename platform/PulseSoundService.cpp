@@ -32,9 +32,12 @@ constexpr double RampSeconds = 0.004;
 // starve the output; a tone does not wait for it, since a start or a stop rewrites the
 // queued samples.
 constexpr double QueueSeconds = 0.400;
-// How far ahead of the sample being played a tone that begins no rhythm (a key) starts:
-// the time the rewritten samples need to reach the server and the server to rewind its mix.
-constexpr double StartLeadSeconds = 0.012;
+// How far behind the moment it was asked for a tone that begins no rhythm (a key) starts:
+// the time the program takes to answer a key, and the rewritten samples to reach the
+// server and the server to rewind its mix. Short, since a key's tone must follow the
+// finger; a key answered later than that starts (and so stops) later, at the least lead.
+constexpr double StartLeadSeconds = 0.008;
+constexpr double LeastLeadSeconds = 0.004;
 // How far behind its scheduled time a rhythm sounds: the slack a late caller is allowed
 // (Schedule.h) and the time its write needs to reach the server.
 constexpr double RhythmLeadSeconds =
@@ -306,25 +309,38 @@ struct PulseSoundService::Impl {
                (t->playing ? age * rate / static_cast<std::int64_t>(PA_USEC_PER_SEC) : 0);
     }
 
-    void StartTone(std::shared_ptr<const Tone> tone, bool loop, Schedule::Moment scheduled) {
-        if (!Wake()) return;
+    // What a start waits for on the server, on the caller's thread: a resting stream
+    // woken, and a new timeline's first word from the server. False without a stream.
+    bool ReadyToStart() {
+        if (!Wake()) return false;
         if (!timeline->Anchored()) {
             // A new or woken stream's first moments are uneven (the server fills its queue
             // and may run ahead of it): the first tone goes by the server's word, asked anew.
             if (!link.Finish(pa_stream_update_timing_info(stream.get(), &SignalDone, &link))) {
                 DropLink("the sound server does not answer");
-                return;
+                return false;
             }
         }
+        return StreamReady();
+    }
+
+    // Places a tone and rewrites what is queued from its start. Runs on the loop's
+    // real-time thread (see PlaySound): between reading the clock and the write reaching
+    // the server nothing may preempt it, or a start placed a few milliseconds ahead lands
+    // in samples the server has already played.
+    void StartTone(std::shared_ptr<const Tone> tone, bool loop, Schedule::Moment scheduled) {
         const Steady::time_point now = Steady::now();
-        // A tone of no rhythm (a key) sounds as soon as it can: from now, after the work
-        // of the call (decoding its image), so that it lasts exactly until its stop.
-        if (!scheduled.rhythm) scheduled.at = now;
+        // A tone of no rhythm (a key) sounds as soon as it can: from when its key moved,
+        // or else from now, after the work of the call (decoding its image), so that it
+        // lasts exactly until its stop.
+        if (!scheduled.rhythm && !scheduled.stamped) scheduled.at = now;
         timeline->Observe(PlayingFrame(now), now, std::exchange(ranDry, false),
                           scheduled.continues);
         const std::int64_t half = mixer->RampFrames() / 2;
-        const double leadSeconds = scheduled.rhythm ? RhythmLeadSeconds : StartLeadSeconds;
-        std::int64_t start = timeline->FrameAt(scheduled.at) + timeline->Frames(leadSeconds) + half;
+        std::int64_t start = scheduled.rhythm
+                                 ? timeline->FrameAt(scheduled.at) +
+                                       timeline->Frames(RhythmLeadSeconds) + half
+                                 : KeyFrame(scheduled.at, now);
         if (!link.ServerRewinds())
             start = std::max(start, TakenFrame() + timeline->Frames(TakenMarginSeconds) + half);
         mixer->Start(std::move(tone), loop, start, scheduled.at);
@@ -333,17 +349,25 @@ struct PulseSoundService::Impl {
         if (rewriteFrom < writeIndex) WriteFrames(rewriteFrom, writeIndex);
     }
 
+    // Where a start or stop of no rhythm falls: the lead after the moment it was asked
+    // for, but never closer than the least lead to the frame playing now.
+    std::int64_t KeyFrame(Steady::time_point asked, Steady::time_point now) const {
+        const std::int64_t half = mixer->RampFrames() / 2;
+        return std::max(timeline->FrameAt(asked) + timeline->Frames(StartLeadSeconds),
+                        timeline->FrameAt(now) + timeline->Frames(LeastLeadSeconds)) +
+               half;
+    }
+
     void StopTones(Schedule::Moment scheduled) {
         if (!timeline->Anchored()) return; // nothing has sounded on this stream yet
         lastSound = Steady::now();
         // A rhythm's stop keeps its tone exactly as long as scheduled; any other stop
-        // silences the stream from now, with the lead a start has, so a key's tone lasts
-        // as long as the key was held.
+        // silences the stream from when it was asked for, with the lead a start has, so a
+        // key's tone lasts as long as the key was held.
         const std::optional<std::int64_t> changed =
-            scheduled.rhythm ? mixer->StopAll(scheduled.at, writeIndex)
-                             : mixer->CutAt(timeline->FrameAt(lastSound) +
-                                            timeline->Frames(StartLeadSeconds) +
-                                            mixer->RampFrames() / 2);
+            scheduled.rhythm
+                ? mixer->StopAll(scheduled.at, writeIndex)
+                : mixer->CutAt(KeyFrame(scheduled.stamped ? scheduled.at : lastSound, lastSound));
         // Frames already queued past the stop are written again; what has already been
         // played cannot change.
         if (changed) WriteFrames(std::max(*changed, PlayingFrame(lastSound)), writeIndex);
@@ -387,23 +411,29 @@ void PulseSoundService::FeedMadeRealtime() { impl_->link.SetLoopRealtime(); }
 bool PulseSoundService::PlaySound(const std::uint8_t* image, std::uint32_t flags) {
     Impl& d = *impl_;
     const Schedule::Moment scheduled = d.ScheduledEvent();
-    {
-        std::lock_guard lock(d.link);
+    // Starts and stops are placed on the loop's thread, which a busy machine does not
+    // preempt; the caller waits for them.
+    d.link.RunOnLoopThread([&] {
         if (d.StreamReady()) d.StopTones(scheduled);
-    }
+    });
     const std::optional<WaveHeaderFacts> facts = image ? ReadWaveHeaderFacts(image) : std::nullopt;
     if (!facts) return image == nullptr;
     // Recognising or decoding a large image takes a while: never under the loop's lock.
     if (!d.lastTone || !d.lastTone->Holds(image, *facts)) d.lastTone = DecodeTone(image, *facts);
     std::shared_ptr<const Tone> tone = d.lastTone;
     const bool loop = (flags & SND_LOOP) != 0;
+    bool ready = false;
     {
         std::lock_guard lock(d.link);
         if (d.link.EnsureReady() &&
             (!d.StreamReady() || d.rate != facts->rate || d.bits != facts->bits))
             d.OpenStream(facts->rate, facts->bits);
-        if (d.StreamReady()) d.StartTone(tone, loop, scheduled);
+        ready = d.StreamReady() && d.ReadyToStart();
     }
+    if (ready)
+        d.link.RunOnLoopThread([&] {
+            if (d.StreamReady()) d.StartTone(tone, loop, scheduled);
+        });
     if (!loop && !(flags & SND_ASYNC)) // a synchronous play returns when the sound has ended
         std::this_thread::sleep_for(std::chrono::duration<double>(
             static_cast<double>(tone->FrameCount()) / facts->rate + StartLeadSeconds));

@@ -13,8 +13,9 @@
 // the caller asked, to the frame. A caller later than that (the machine stalled it) goes
 // on from the real time: that one gap is longer, and nothing after it is shortened.
 //
-// Anything else (a key just pressed or released) is scheduled at the real time and placed
-// with the service's short lead, so it sounds at once.
+// Anything else (a key just pressed or released) is scheduled at the real time, or at the
+// moment the window system says the key moved, and placed with the service's short lead,
+// so it sounds at once and a key's tone lasts as long as the key was held.
 #pragma once
 
 #include <chrono>
@@ -38,7 +39,12 @@ public:
         Time at;
         bool rhythm;    // part of a rhythm: placed with the rhythm lead
         bool continues; // a rhythm runs through it: the stream's timeline must not step
+        bool stamped = false; // outside a rhythm: `at` is when the input event happened
     };
+
+    // The events outside a rhythm from now on answer an input event that happened at
+    // `happened` (until the next stamp).
+    void StampNextEvent(Time happened) { stamp_ = happened; }
 
     // A rhythm begins now: its first event is scheduled now, its later ones where their
     // waits put them. Ends with EndRhythm.
@@ -57,11 +63,17 @@ public:
     // slack or more; then, and outside a rhythm, now.
     Moment Event(Time now) {
         if (rhythm_ && deadline_ && now - *deadline_ < slack_) {
+            stamp_.reset();
             const bool first = std::exchange(starting_, false);
             return {*deadline_, true, !first};
         }
         starting_ = false;
         deadline_ = now;
+        // The stamp holds for every event the input event makes (a key's press stops any
+        // sound, then starts its own); a later one outside a rhythm is placed from it too,
+        // which the service turns into "as soon as it can".
+        if (!rhythm_ && stamp_ && *stamp_ <= now && now - *stamp_ < std::chrono::seconds(1))
+            return {*stamp_, false, false, true};
         return {now, rhythm_, false};
     }
     // Begins a wait of the given length at the real time now; returns its deadline: the
@@ -78,6 +90,7 @@ private:
     std::optional<Time> deadline_;
     bool rhythm_ = false;
     bool starting_ = false;
+    std::optional<Time> stamp_;
 };
 
 } // namespace platform

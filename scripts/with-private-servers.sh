@@ -58,6 +58,7 @@ wait_for_server() {
 hold_sink_to_short_blocks() {
   parec --device=quivel_sink.monitor --latency-msec=5 --raw >/dev/null 2>&1 &
   pids+=($!)
+  export QUIVEL_MONITOR_LISTENER_PID=$! # a test that needs the sink idle stops it by this
   sleep "$1"
 }
 

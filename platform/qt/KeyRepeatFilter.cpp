@@ -22,7 +22,7 @@ KeyRepeatFilter::KeyRepeatFilter(QWidget* field)
 
 void KeyRepeatFilter::ReleasePending() {
     pendingRelease_->stop();
-    if (pendingKey_) emit released(std::exchange(pendingKey_, 0));
+    if (pendingKey_) emit released(std::exchange(pendingKey_, 0), pendingTimestamp_);
 }
 
 bool KeyRepeatFilter::eventFilter(QObject* watched, QEvent* event) {
@@ -43,12 +43,12 @@ bool KeyRepeatFilter::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         ReleasePending();
-        emit pressed(key->key());
+        emit pressed(key->key(), key->timestamp());
         return true;
     }
     ReleasePending();
     if (const std::optional<bool> held = KeyIsHeld(key->nativeScanCode())) {
-        if (!*held) emit released(key->key());
+        if (!*held) emit released(key->key(), key->timestamp());
         return true;
     }
     pendingKey_ = key->key();

@@ -25,8 +25,10 @@ public:
     explicit KeyRepeatFilter(QWidget* field);
 
 signals:
-    void pressed(int qtKey);
-    void released(int qtKey);
+    // `timestamp`: when the key moved, in the window system's milliseconds (the monotonic
+    // clock's on X11 and Wayland), 0 where unknown.
+    void pressed(int qtKey, unsigned long timestamp);
+    void released(int qtKey, unsigned long timestamp);
     void focusLost();
 
 protected:

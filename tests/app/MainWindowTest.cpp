@@ -217,6 +217,16 @@ TEST_F(MainWindowFixture, EnterPressesSomExceptOnButton1) {
     EXPECT_EQ(som.count(), 5) << "the access letter alone on a button";
 }
 
+// Som from the keyboard sounds as soon as from a click: no 100 ms button animation first.
+TEST_F(MainWindowFixture, AltSPressesSomAtOnce) {
+    form->emorse->setText(".");
+    form->etexto->setFocus();
+    QSignalSpy som(form->Som, &QPushButton::clicked);
+    QTest::keyClick(form->etexto, Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(som.count(), 1) << "clicked before any timer ran";
+    EXPECT_EQ(sound.Plays().size(), 1u);
+}
+
 TEST_F(MainWindowFixture, SomPlaysTheMorseFieldOnTheClock) {
     form->emorse->setText("._");
     form->Som->click();

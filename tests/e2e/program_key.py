@@ -1,34 +1,49 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""The key field of the real program under the private X server: a key held for 800 ms
-(with the X server's auto-repeat on) keys one dash and sounds one unbroken tone; short
-presses measure the time from a key event reaching the server to the tone's start and end.
-Usage: program_key.py QUIVEL"""
+"""The key field of the real program under the private X server.
+
+- A key held for 800 ms (with the X server's auto-repeat on) keys one dash and sounds one
+  unbroken tone.
+- With 8 busy processes, 30 holds of 60 to 600 ms: each sounds one unbroken tone, as long
+  as the key was held (the median error within a millisecond; each error is printed).
+- 30 short presses: the time from each key event reaching the X server to the tone's start
+  and end at the sink, and no step-up: the last presses answer as quickly as the first.
+Usage: program_key.py QUIVEL [--report] (--report prints the latencies and checks nothing
+about them)"""
 import os
+import random
+import statistics
 import sys
 import tempfile
 import time
 
 from program import KEY_FIELD, MORSE_FIELD, TEXT_FIELD, Keyboard, Program
-from recording import Checks, Recorder, analyze, errors_summary, retry
+from recording import BusyCPUs, Checks, Recorder, analyze, errors_summary, retry
 
 quivel = sys.argv[1]
-PRESSES = 20
-HOLDS = 3
+report = "--report" in sys.argv
+PRESSES = 30
+LONG_HOLDS = 2
+_rng = random.Random(7)
+LOADED_HOLDS = [_rng.randint(60, 600) for _ in range(30)]
+# A key's tone follows the finger: practitioners notice 10 ms of delay.
+LATENCY_LIMIT_MS = 30
+# A series may wander by a millisecond; a step up that stays is a fault.
+STEP_LIMIT_MS = 3
 
 
 def attempt():
     checks = Checks()
     with tempfile.TemporaryDirectory() as tmp:
-        def hold(n):
-            return os.path.join(tmp, f"hold{n}.raw")
+        def path(name):
+            return os.path.join(tmp, f"{name}.raw")
 
-        presses = os.path.join(tmp, "presses.raw")
-        times = play(checks, tmp, hold, presses)
-        hold_results = [analyze(hold(n), 800) for n in range(HOLDS)]
-        presses_result = analyze(presses, 800)
+        times = play(checks, tmp, path)
+        long_holds = [analyze(path(f"hold{n}"), 800) for n in range(LONG_HOLDS)]
+        loaded = analyze(path("loaded"), 800)
+        presses = analyze(path("presses"), 800)
 
-    for n, result in enumerate(hold_results):
+    for n, result in enumerate(long_holds):
         tones = result["tones"]
         checks.true(f"hold {n}: one unbroken tone while the key was held (got {len(tones)})",
                     len(tones) == 1)
@@ -38,7 +53,22 @@ def attempt():
             checks.near(f"hold {n}: the tone lasts as long as the hold (ms)",
                         tones[0]["length"], 800, 20)
 
-    tones = presses_result["tones"]
+    tones = loaded["tones"]
+    checks.true(f"8 busy processes: {len(LOADED_HOLDS)} holds, as many unbroken tones "
+                f"(got {len(tones)})", len(tones) == len(LOADED_HOLDS))
+    # A busy machine delays the key's events on their way (X server, the program) by a few
+    # milliseconds now and then, and the odd start lands in samples already played (a
+    # step): reported, not checked. What a trainee must never hear is one hold as two
+    # elements, and the lengths must not drift.
+    print(f"8 busy processes: steps in the signal: {loaded['steps']} in {len(LOADED_HOLDS)} holds")
+    if len(tones) == len(LOADED_HOLDS):
+        errors = [t["length"] - (released - pressed) * 1000
+                  for t, (pressed, released) in zip(tones, times["loaded"])]
+        print(f"8 busy processes: tone length - hold length: {errors_summary(errors)}")
+        checks.near("8 busy processes: median of tone length - hold length (ms)",
+                    statistics.median(errors), 0, 1)
+
+    tones = presses["tones"]
     checks.true(f"{PRESSES} presses, {PRESSES} tones (got {len(tones)})", len(tones) == PRESSES)
     if len(tones) == PRESSES:
         recorder = times["recorder"]
@@ -46,20 +76,28 @@ def attempt():
         stop = [(recorder.clock_time(t["end"]) - r) * 1000 for t, (_, r) in zip(tones, times["keys"])]
         print(f"key press to tone start (half amplitude at the sink): {errors_summary(start)}")
         print(f"key release to silence (half amplitude at the sink): {errors_summary(stop)}")
-        checks.true("every tone starts within 30 ms of its key press", max(start) < 30)
-        checks.true("every tone stops within 30 ms of its key release", max(stop) < 30)
+        print("press to start, in order:", " ".join(f"{v:.1f}" for v in start))
+        if not report:
+            checks.true(f"every tone starts within {LATENCY_LIMIT_MS} ms of its key press",
+                        max(start) < LATENCY_LIMIT_MS)
+            checks.true(f"every tone stops within {LATENCY_LIMIT_MS} ms of its key release",
+                        max(stop) < LATENCY_LIMIT_MS)
+            for what, series in (("press to start", start), ("release to silence", stop)):
+                first, last = statistics.median(series[:10]), statistics.median(series[-10:])
+                checks.true(f"{what}: the last presses as quick as the first (median "
+                            f"{first:.1f} then {last:.1f} ms)", last - first <= STEP_LIMIT_MS)
     return checks
 
 
-def play(checks, tmp, hold, presses):
-    """Keys long holds, then short presses, each recorded; returns when each key event
-    reached the X server, and the presses' recorder."""
+def play(checks, tmp, path):
+    """Keys long holds, holds under load and short presses, each recorded; returns when each
+    key event reached the X server, and the presses' recorder."""
     with Program(quivel, tmp) as program:
         keyboard = Keyboard()
-        for n in range(HOLDS):
+        for n in range(LONG_HOLDS):
             program.click(*KEY_FIELD)
             program.key("Delete")  # empties both fields
-            with Recorder(hold(n)):
+            with Recorder(path(f"hold{n}")):
                 keyboard.press("a")
                 time.sleep(0.8)
                 keyboard.release("a")
@@ -69,15 +107,26 @@ def play(checks, tmp, hold, presses):
                          program.field_text(*TEXT_FIELD).strip() == "T")
 
         program.click(*KEY_FIELD)
+        loaded = []
+        with BusyCPUs(), Recorder(path("loaded")):
+            for hold in LOADED_HOLDS:
+                pressed = keyboard.press("a")
+                time.sleep(hold / 1000)
+                loaded.append((pressed, keyboard.release("a")))
+                time.sleep(0.3)
+
         keys = []
-        with Recorder(presses) as recorder:
+        with Recorder(path("presses")) as recorder:
             for _ in range(PRESSES):
                 pressed = keyboard.press("a")
                 time.sleep(0.1)
                 keys.append((pressed, keyboard.release("a")))
                 time.sleep(0.3)
         checks.logic("ends cleanly on SIGTERM", program.terminate() == 0)
-    return {"keys": keys, "recorder": recorder}
+    return {"keys": keys, "loaded": loaded, "recorder": recorder}
 
 
-retry(attempt)
+if report:
+    attempt().finish()
+else:
+    retry(attempt)

@@ -31,9 +31,13 @@ class Recorder:
 
     def __enter__(self):
         self.file = open(self.path + ".stereo", "wb")
+        # The instrument must not drop samples when the tests load the machine: where the
+        # kernel allows it (root), the recorder runs with real-time priority.
+        realtime = ["chrt", "--fifo", "20"] if os.geteuid() == 0 else []
         self.proc = subprocess.Popen(
-            ["parec", "--device=quivel_sink.monitor", "--format=s16le", f"--rate={RATE}",
-             "--channels=2", "--raw", "--latency-msec=2"], stdout=subprocess.PIPE)
+            [*realtime, "parec", "--device=quivel_sink.monitor", "--format=s16le",
+             f"--rate={RATE}", "--channels=2", "--raw", "--latency-msec=2"],
+            stdout=subprocess.PIPE)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
         time.sleep(0.4)
@@ -99,8 +103,9 @@ def server_answers():
 
 
 def stop_monitor_listener():
-    """Ends the harness's listener on the sink's monitor, which keeps the sink awake."""
-    subprocess.run(["pkill", "-f", "parec --device=quivel_sink.monitor --latency-msec=5"])
+    """Ends the harness's own listener on the sink's monitor, which keeps the sink awake: by
+    the process id the harness exports, never by a name that other harnesses share."""
+    os.kill(int(os.environ["QUIVEL_MONITOR_LISTENER_PID"]), signal.SIGTERM)
 
 
 class BusyCPUs:

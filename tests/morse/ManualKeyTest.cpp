@@ -93,9 +93,9 @@ TEST_F(KeyFixture, EditingKeysEditAndSuppressTheNextSeparator) {
     Edit(VK_SPACE);
     Edit(VK_SPACE);
     EXPECT_EQ(fields.morse, "    ");
-    // Editing keys never sound the tone.
-    for (const SoundCall& c : sound.Plays())
-        EXPECT_NE(c.image, nullptr);
+    // Editing keys never sound the tone: four keyed presses, four tones, whatever the six
+    // presses of editing keys did.
+    EXPECT_EQ(sound.Plays().size(), 4u);
 }
 
 TEST_F(KeyFixture, ATapAfterAPauseLeavesTheSeparatorAlone) {
