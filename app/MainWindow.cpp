@@ -126,7 +126,8 @@ TForm1::TForm1(platform::SoundOutput sound, platform::IClock& clock, QWidget* pa
     for (QWidget* w : {static_cast<QWidget*>(etexto), static_cast<QWidget*>(emorse),
                        static_cast<QWidget*>(Som), static_cast<QWidget*>(Button1)})
         w->installEventFilter(this);
-    auto* keyEvents = new platform::KeyRepeatFilter(Edit3);
+    keyEvents_ = new platform::KeyRepeatFilter(Edit3);
+    auto* keyEvents = keyEvents_;
     // The key's tone starts and stops where the window system says the key moved, so
     // that the time the program took to answer does not change its length.
     connect(keyEvents, &platform::KeyRepeatFilter::pressed, this, [this](int key, unsigned long at) {
@@ -137,8 +138,10 @@ TForm1::TForm1(platform::SoundOutput sound, platform::IClock& clock, QWidget* pa
         if (at) clock_.StampNextEvent(static_cast<std::uint32_t>(at));
         Edit3KeyUp(VirtualKeyCode(key));
     });
-    connect(keyEvents, &platform::KeyRepeatFilter::focusLost, this,
-            [this] { Key.EndHold(Output(), *this); });
+    connect(keyEvents, &platform::KeyRepeatFilter::focusLost, this, [this] {
+        if (const auto morse = Key.EndHold(Output(), platform::ToEngineText(emorse->text())))
+            ShowKeyedMorse(*morse);
+    });
     connect(Som, &QPushButton::clicked, this, &TForm1::SomClick);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(SpinEdit2, &platform::TSpinEdit::textChanged, this, &TForm1::SpinEdit2Change);
@@ -146,7 +149,11 @@ TForm1::TForm1(platform::SoundOutput sound, platform::IClock& clock, QWidget* pa
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The controls go after this body, and the key field's focus with them: its filter
+    // must not call into a window that is no longer a TForm1.
+    disconnect(keyEvents_, nullptr, this, nullptr);
+}
 
 // What a screen reader says for each control: every field is named by the caption beside
 // it, and the terse captions get a description.
@@ -245,12 +252,13 @@ void TForm1::Button1Click() {
 
 void TForm1::Edit3KeyDown(std::uint16_t KeyCode) { Key.Edit3KeyDown(KeyCode, Output()); }
 
-void TForm1::Edit3KeyUp(std::uint16_t KeyCode) { Key.Edit3KeyUp(KeyCode, Output(), *this); }
+void TForm1::Edit3KeyUp(std::uint16_t KeyCode) {
+    ShowKeyedMorse(Key.Edit3KeyUp(KeyCode, Output(), platform::ToEngineText(emorse->text())));
+}
 
-std::string TForm1::MorseText() { return platform::ToEngineText(emorse->text()); }
-void TForm1::SetMorseText(const std::string& text) { emorse->setText(platform::FromEngineText(text)); }
-void TForm1::SetPlainText(const std::string& text) { etexto->setText(platform::FromEngineText(text)); }
-void TForm1::MoveCaretsToEnd() {
+void TForm1::ShowKeyedMorse(const std::string& morse) {
+    emorse->setText(platform::FromEngineText(morse));
+    etexto->setText(platform::FromEngineText(MorseToText(morse)));
     emorse->setCursorPosition(static_cast<int>(emorse->text().size()));
     etexto->setCursorPosition(static_cast<int>(etexto->text().size()));
     RememberFieldsInStep();

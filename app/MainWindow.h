@@ -17,8 +17,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TForm2;
+namespace platform {
+class KeyRepeatFilter;
+}
 
-class TForm1 : public QWidget, private IKeyFields {
+class TForm1 : public QWidget {
     Q_OBJECT
 public:
     // ToneGen1 plays through `sound`; timed sound keeps to `clock`.
@@ -65,11 +68,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // IKeyFields: what the hand key writes.
-    std::string MorseText() override;
-    void SetMorseText(const std::string& text) override;
-    void SetPlainText(const std::string& text) override;
-    void MoveCaretsToEnd() override;
+    // Shows what the hand key made of the Morse field: the Morse text, its translation in
+    // the text field, both carets at the end.
+    void ShowKeyedMorse(const std::string& morse);
 
     void DescribeForAssistiveTechnology();
     // A key released in etexto or emorse: translates it into the other field when the user
@@ -78,6 +79,7 @@ private:
     void RememberFieldsInStep();
 
     platform::IClock& clock_;
+    platform::KeyRepeatFilter* keyEvents_ = nullptr; // the key field's, owned by it
     TForm2* training_ = nullptr;
     bool centred_ = false;
     // The text field in which each key now held was pressed.

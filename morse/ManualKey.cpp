@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "morse/ManualKey.h"
 
-#include "morse/Morse.h"
 
 namespace {
 bool IsEditingKey(std::uint16_t Key) {
@@ -17,11 +16,10 @@ void TManualKey::Edit3KeyDown(std::uint16_t Key, const MorseOutput& out) {
     KeyDownTick = out.Clock.TickCount();
 }
 
-void TManualKey::Edit3KeyUp(std::uint16_t Key, const MorseOutput& out, IKeyFields& fields) {
+std::string TManualKey::Edit3KeyUp(std::uint16_t Key, const MorseOutput& out, std::string morse) {
     out.ToneGen.Stop();
     KeyIsDown = false;
 
-    std::string morse = fields.MorseText();
     if (Key == VK_BACK) {
         if (!morse.empty()) morse.pop_back();
         SuppressSeparator = true;
@@ -42,11 +40,10 @@ void TManualKey::Edit3KeyUp(std::uint16_t Key, const MorseOutput& out, IKeyField
         else if (press >= ShortestElementMs)
             morse += '.';
     }
-    fields.SetMorseText(morse);
-    fields.SetPlainText(MorseToText(morse));
-    fields.MoveCaretsToEnd();
+    return morse;
 }
 
-void TManualKey::EndHold(const MorseOutput& out, IKeyFields& fields) {
-    if (KeyIsDown) Edit3KeyUp(VK_OTHER, out, fields);
+std::optional<std::string> TManualKey::EndHold(const MorseOutput& out, const std::string& morse) {
+    if (!KeyIsDown) return std::nullopt;
+    return Edit3KeyUp(VK_OTHER, out, morse);
 }

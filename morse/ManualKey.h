@@ -10,23 +10,15 @@
 #include "platform/VirtualKeys.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 inline constexpr std::uint32_t ShortestElementMs = 20;
 inline constexpr std::uint32_t ShortestDashMs = 250; // also the shortest separating pause
 
-// The fields the key writes to.
-class IKeyFields {
-public:
-    virtual ~IKeyFields() = default;
-    virtual std::string MorseText() = 0;
-    virtual void SetMorseText(const std::string& text) = 0;
-    virtual void SetPlainText(const std::string& text) = 0;
-    // Caret of the Morse field to its end, then that of the text field.
-    virtual void MoveCaretsToEnd() = 0;
-};
-
-// The key's state, owned by the main window, and the key field's two handlers.
+// The key's state, owned by the main window, and the key field's two handlers. A release
+// is a step from the Morse field's text to its new text, which the window shows, with the
+// text field's translation and both carets at the end.
 class TManualKey {
 public:
     bool KeyIsDown = false;
@@ -35,9 +27,10 @@ public:
     std::uint32_t KeyUpTick = 0;
 
     void Edit3KeyDown(std::uint16_t Key, const MorseOutput& out);
-    void Edit3KeyUp(std::uint16_t Key, const MorseOutput& out, IKeyFields& fields);
+    // Stops the tone and returns the Morse field's text after the release of Key.
+    std::string Edit3KeyUp(std::uint16_t Key, const MorseOutput& out, std::string morse);
     // The key field lost the focus while a key was held: the key's release will go
     // elsewhere. The tone stops now, and the press keys the element that was heard, as a
-    // release at this moment would.
-    void EndHold(const MorseOutput& out, IKeyFields& fields);
+    // release at this moment would: the new Morse text, or nothing when no key was held.
+    std::optional<std::string> EndHold(const MorseOutput& out, const std::string& morse);
 };

@@ -126,22 +126,33 @@ void PulseContext::ReportSilence(const char* why) {
 
 bool PulseContext::WaitUntil(const std::function<bool()>& done) {
     if (!handles_->loop || !handles_->context) return done();
-    // The loop's own timer wakes this wait at the deadline, whatever the server does.
+    // One deadline: the loop's own timer, which wakes this wait whatever the server does.
+    // (A second clock for the same deadline could read "not yet" after the timer fired,
+    // and nothing would wake the wait again.)
+    struct Deadline {
+        PulseContext* self;
+        bool passed = false;
+    } deadline{this};
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(handles_->loop.get());
     pa_time_event* timer = pa_context_rttime_new(
         handles_->context.get(),
         pa_rtclock_now() + static_cast<pa_usec_t>(std::chrono::microseconds(WaitLimit).count()),
-        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* self) { Signal(self); }, this);
-    const Steady::time_point deadline = Steady::now() + WaitLimit;
+        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata) {
+            auto* d = static_cast<Deadline*>(userdata);
+            d->passed = true;
+            Signal(d->self);
+        },
+        &deadline);
+    if (!timer) return done(); // no way to bound the wait: do not begin it
     bool finished = true;
     while (!done()) {
-        if (Steady::now() >= deadline) {
+        if (deadline.passed) {
             finished = false;
             break;
         }
         pa_threaded_mainloop_wait(handles_->loop.get());
     }
-    if (timer) api->time_free(timer);
+    api->time_free(timer);
     return finished;
 }
 

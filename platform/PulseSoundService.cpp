@@ -399,11 +399,6 @@ bool PulseSoundService::Connected() {
     return impl_->StreamReady();
 }
 
-std::int64_t PulseSoundService::StreamIndex() {
-    std::lock_guard lock(impl_->link);
-    return impl_->StreamReady() ? pa_stream_get_index(impl_->stream.get()) : -1;
-}
-
 pid_t PulseSoundService::FeedThread() const { return impl_->link.LoopThread(); }
 bool PulseSoundService::FeedRealtime() const { return impl_->link.LoopRealtime(); }
 void PulseSoundService::FeedMadeRealtime() { impl_->link.SetLoopRealtime(); }

@@ -57,9 +57,6 @@ public:
     bool GetVolume(std::uint32_t device, std::uint32_t& volume) override;
     bool SetVolume(std::uint32_t device, std::uint32_t volume) override;
 
-    // The server's index of our playback stream, or -1 without one (for tests and tools).
-    std::int64_t StreamIndex();
-
     // The thread that refills the server's queue, and whether it runs with real-time
     // scheduling: asked of the kernel at start; a desktop's RealtimeKit may grant it after.
     pid_t FeedThread() const;

@@ -39,11 +39,3 @@ void WriteWaveHeader(bool Stereo, bool SixteenBit, bool HighRate, std::uint8_t* 
     std::memcpy(Header + 36, "data", 4);
     Put32(Header + 40, DataSize);
 }
-
-bool ReadWaveHeader(const std::uint8_t* header, WaveFormat& format, std::uint32_t& dataSize) {
-    const std::optional<platform::WaveHeaderFacts> facts = platform::ReadWaveHeaderFacts(header);
-    if (!facts || (facts->rate != 96000 && facts->rate != 44100)) return false;
-    format = WaveFormat{facts->channels == 2, facts->bits == 16, facts->rate == 96000};
-    dataSize = facts->dataSize;
-    return true;
-}

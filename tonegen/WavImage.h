@@ -35,6 +35,3 @@ std::uint32_t WaveDataSize(const WaveFormat& format, std::int32_t durationMs);
 void WriteWaveHeader(bool Stereo, bool SixteenBit, bool HighRate, std::uint8_t* Header,
                      std::uint32_t DataSize);
 
-// Reads the format back from a header written by WriteWaveHeader; false when the bytes are
-// not such a header.
-bool ReadWaveHeader(const std::uint8_t* header, WaveFormat& format, std::uint32_t& dataSize);

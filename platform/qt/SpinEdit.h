@@ -33,9 +33,6 @@ public:
     std::int32_t MaxValue() const { return max_; }
     void SetBounds(std::int32_t min, std::int32_t max);
 
-    void StepUp() { SetValue(std::int64_t{Value()} + 1); }
-    void StepDown() { SetValue(std::int64_t{Value()} - 1); }
-
     QString text() const;
     void setText(const QString& text);
 

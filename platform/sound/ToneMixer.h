@@ -40,7 +40,6 @@ public:
 
     ToneMixer(std::uint32_t rate, double rampSeconds);
 
-    std::uint32_t Rate() const { return rate_; }
     std::int64_t RampFrames() const { return static_cast<std::int64_t>(ramp_.size()); }
 
     // A tone at half amplitude from frame `start`, scheduled for `scheduled`; a tone that is
@@ -65,7 +64,6 @@ public:
 
     // Forgets tones that ended well before `written` and keeps the list short.
     void Prune(std::int64_t written);
-    void Clear() { segments_.clear(); }
 
 private:
     struct Segment {

@@ -8,13 +8,14 @@
 
 namespace {
 
-struct Fields final : IKeyFields {
+// The two fields as the window shows them after each release: the Morse text the key
+// returns, and its translation.
+struct Fields {
     std::string morse, text;
-    int caretMoves = 0;
-    std::string MorseText() override { return morse; }
-    void SetMorseText(const std::string& t) override { morse = t; }
-    void SetPlainText(const std::string& t) override { text = t; }
-    void MoveCaretsToEnd() override { ++caretMoves; }
+    void Show(std::string keyed) {
+        morse = std::move(keyed);
+        text = MorseToText(morse);
+    }
 };
 
 constexpr std::uint16_t KeyA = 'A';
@@ -36,11 +37,11 @@ struct KeyFixture : ::testing::Test {
         clock.Advance(pause);
         manualKey.Edit3KeyDown(key, out);
         clock.Advance(press);
-        manualKey.Edit3KeyUp(key, out, fields);
+        fields.Show(manualKey.Edit3KeyUp(key, out, fields.morse));
     }
     void Edit(std::uint16_t key) {
         manualKey.Edit3KeyDown(key, out);
-        manualKey.Edit3KeyUp(key, out, fields);
+        fields.Show(manualKey.Edit3KeyUp(key, out, fields.morse));
     }
 };
 
@@ -117,7 +118,7 @@ TEST_F(KeyFixture, HeldKeyTakesThePressTickOnceAndReleaseStopsTheTone) {
     }
     EXPECT_EQ(manualKey.KeyDownTick, down);
     EXPECT_EQ(sound.Plays().size(), 1u);
-    manualKey.Edit3KeyUp(KeyA, out, fields);
+    fields.Show(manualKey.Edit3KeyUp(KeyA, out, fields.morse));
     EXPECT_EQ(fields.morse, "_");
     EXPECT_EQ(sound.calls.back().image, nullptr) << "the release stops the tone";
     EXPECT_FALSE(manualKey.KeyIsDown);
@@ -126,7 +127,7 @@ TEST_F(KeyFixture, HeldKeyTakesThePressTickOnceAndReleaseStopsTheTone) {
 TEST_F(KeyFixture, UnhandledPressIsMeasuredAgainstTheStoredTick) {
     Key(0, 50);
     clock.Advance(1000);
-    manualKey.Edit3KeyUp('B', out, fields); // its press reached another control
+    fields.Show(manualKey.Edit3KeyUp('B', out, fields.morse)); // its press reached another control
     // The stored press came before the last release, so the pause wraps to a huge value
     // and separates; the stored press lies 1050 ms back: a dash.
     EXPECT_EQ(fields.morse, ". _");
