@@ -127,18 +127,17 @@ TForm1::TForm1(platform::SoundOutput sound, platform::IClock& clock, QWidget* pa
                        static_cast<QWidget*>(Som), static_cast<QWidget*>(Button1)})
         w->installEventFilter(this);
     keyEvents_ = new platform::KeyRepeatFilter(Edit3);
-    auto* keyEvents = keyEvents_;
     // The key's tone starts and stops where the window system says the key moved, so
     // that the time the program took to answer does not change its length.
-    connect(keyEvents, &platform::KeyRepeatFilter::pressed, this, [this](int key, unsigned long at) {
-        if (at) clock_.StampNextEvent(static_cast<std::uint32_t>(at));
+    connect(keyEvents_, &platform::KeyRepeatFilter::pressed, this, [this](int key, unsigned long at) {
+        if (at) clock_.StampInputEvent(static_cast<std::uint32_t>(at));
         Edit3KeyDown(VirtualKeyCode(key));
     });
-    connect(keyEvents, &platform::KeyRepeatFilter::released, this, [this](int key, unsigned long at) {
-        if (at) clock_.StampNextEvent(static_cast<std::uint32_t>(at));
+    connect(keyEvents_, &platform::KeyRepeatFilter::released, this, [this](int key, unsigned long at) {
+        if (at) clock_.StampInputEvent(static_cast<std::uint32_t>(at));
         Edit3KeyUp(VirtualKeyCode(key));
     });
-    connect(keyEvents, &platform::KeyRepeatFilter::focusLost, this, [this] {
+    connect(keyEvents_, &platform::KeyRepeatFilter::focusLost, this, [this] {
         if (const auto morse = Key.EndHold(Output(), platform::ToEngineText(emorse->text())))
             ShowKeyedMorse(*morse);
     });

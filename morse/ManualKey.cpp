@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "morse/ManualKey.h"
 
-
 namespace {
 bool IsEditingKey(std::uint16_t Key) {
     return Key == VK_BACK || Key == VK_SPACE || Key == VK_DELETE;

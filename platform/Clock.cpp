@@ -57,14 +57,14 @@ void SteadyClock::EndRhythm() {
     schedule_.EndRhythm();
 }
 
-void SteadyClock::StampNextEvent(std::uint32_t ticks) {
+void SteadyClock::StampInputEvent(std::uint32_t ticks) {
     // The tick count is the steady clock's milliseconds; a stamp from the future or from
     // long ago (another clock after all) is not used.
     const Steady::time_point now = Steady::now();
     const auto nowMs = std::chrono::floor<std::chrono::milliseconds>(now.time_since_epoch());
     const std::uint32_t age = static_cast<std::uint32_t>(nowMs.count()) - ticks;
     if (age > 1000) return;
-    schedule_.StampNextEvent(Steady::time_point(nowMs - std::chrono::milliseconds(age)));
+    schedule_.StampInputEvent(Steady::time_point(nowMs - std::chrono::milliseconds(age)));
 }
 
 Schedule::Moment SteadyClock::ScheduledEvent() {

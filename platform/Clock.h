@@ -25,10 +25,11 @@ public:
     // stops keep to its waits' schedule. A clock without a schedule ignores this.
     virtual void BeginRhythm() {}
     virtual void EndRhythm() {}
-    // The next start or stop answers an input event that happened at `ticks` (TickCount's
-    // milliseconds; the window system stamps key events in them): it is placed from that
-    // moment, not from when the event was handled. A clock without a schedule ignores this.
-    virtual void StampNextEvent(std::uint32_t ticks) { (void)ticks; }
+    // The starts and stops from now on answer an input event that happened at `ticks`
+    // (TickCount's milliseconds; the window system stamps key events in them): they are
+    // placed from that moment, not from when the event was handled. A clock without a
+    // schedule ignores this.
+    virtual void StampInputEvent(std::uint32_t ticks) { (void)ticks; }
 };
 
 // Marks a rhythm for as long as it lives.
@@ -54,7 +55,7 @@ public:
     std::optional<std::uint64_t> PerformanceCounter() override;
     void BeginRhythm() override;
     void EndRhythm() override;
-    void StampNextEvent(std::uint32_t ticks) override;
+    void StampInputEvent(std::uint32_t ticks) override;
 
     Schedule::Moment ScheduledEvent();
 

@@ -44,7 +44,7 @@ public:
 
     // The events outside a rhythm from now on answer an input event that happened at
     // `happened` (until the next stamp).
-    void StampNextEvent(Time happened) { stamp_ = happened; }
+    void StampInputEvent(Time happened) { stamp_ = happened; }
 
     // A rhythm begins now: its first event is scheduled now, its later ones where their
     // waits put them. Ends with EndRhythm.

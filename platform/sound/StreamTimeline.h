@@ -38,8 +38,6 @@ public:
     bool Anchored() const { return anchored_; }
     // Forget the timeline: the next Observe takes it from the server's word.
     void Reset() { anchored_ = false; }
-    // Moves the timeline later by some frames (no rhythm runs through this moment).
-    void Shift(std::int64_t frames) { anchorFrame_ += frames; }
 
     // The frame playing at a moment, by the timeline.
     std::int64_t FrameAt(Time t) const;

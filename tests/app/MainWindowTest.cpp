@@ -164,6 +164,24 @@ TEST_F(MainWindowFixture, KeysThatChangeNothingNeverRewriteTheUsersText) {
     }
 }
 
+// Text pasted with the mouse into Morse waits for a key released there. Tab from Texto
+// moves the focus to Morse on its press, so its release lands in Morse: that release was
+// not the user's key in Morse and must not rewrite the typed text from the paste.
+TEST_F(MainWindowFixture, AReleaseWhosePressWasInTheOtherFieldRewritesNothing) {
+    const QString typed = QString::fromUtf8("olá");
+    form->etexto->setFocus();
+    form->etexto->setText(typed);
+    QTest::keyClick(form->etexto, Qt::Key_End);
+    form->emorse->setText(QStringLiteral("..."));  // pasted with the mouse: no key in Morse
+    QTest::keyPress(form->etexto, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), form->emorse);
+    QTest::keyRelease(form->emorse, Qt::Key_Tab);
+    EXPECT_EQ(form->etexto->text(), typed);
+    // A key of the user's own in Morse then translates the paste, as any key there does.
+    QTest::keyClick(form->emorse, Qt::Key_End);
+    EXPECT_EQ(form->etexto->text(), "S");
+}
+
 TEST_F(MainWindowFixture, FieldsOfAnyLengthStayTranslationsOfEachOther) {
     // 6000 zeros: 35999 characters of Morse, past the 32767 a line edit holds by default.
     form->etexto->setFocus();

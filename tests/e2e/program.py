@@ -129,6 +129,10 @@ class Keyboard:
         self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                                 ctypes.c_ulong]
+        self.x11.XInternAtom.restype = ctypes.c_ulong
+        self.x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                        ctypes.c_long, ctypes.c_void_p]
         self.display = self.x11.XOpenDisplay(None)
         if not self.display:
             raise RuntimeError("cannot open the X display")
@@ -146,35 +150,22 @@ class Keyboard:
     def release(self, key):
         return self._send(key, False)
 
+    def ask_to_close(self, window):
+        """Asks a window to close as a window manager's close box does (WM_DELETE_WINDOW);
+        returns the moment the X server had the request. The test server runs no window
+        manager, so the test sends the message itself."""
+        import ctypes
 
-def ask_to_close(window):
-    """Asks a window to close as a window manager's close box does (WM_DELETE_WINDOW);
-    returns the moment the X server had the request. The test server runs no window
-    manager, so the test sends the message itself."""
-    import ctypes
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                        ("pad", ctypes.c_long * 12)]  # an XEvent is 24 longs
 
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
-                    ("pad", ctypes.c_long * 12)]  # an XEvent is 24 longs
-
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.c_void_p]
-    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x11.XOpenDisplay(None)
-    event = ClientMessage(type=33, window=int(window), format=32,  # 33: ClientMessage
-                          message_type=x11.XInternAtom(display, b"WM_PROTOCOLS", 0))
-    event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-    x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
-    x11.XSync(display, 0)
-    sent = time.monotonic()
-    x11.XCloseDisplay(display)
-    return sent
+        event = ClientMessage(type=33, window=int(window), format=32,  # 33: ClientMessage
+                              message_type=self.x11.XInternAtom(self.display, b"WM_PROTOCOLS", 0))
+        event.data[0] = self.x11.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
+        self.x11.XSendEvent(self.display, int(window), 0, 0, ctypes.byref(event))
+        self.x11.XSync(self.display, 0)
+        return time.monotonic()

@@ -11,7 +11,7 @@ import tempfile
 import time
 
 from accessible import Controls
-from program import Keyboard, Program, ask_to_close
+from program import Keyboard, Program
 from recording import Checks, Recorder, analyze, retry
 
 quivel = sys.argv[1]
@@ -90,7 +90,7 @@ def attempt():
             with Recorder(closed) as recorder:
                 program.key("Return")
                 time.sleep(0.85)
-                close_sent = ask_to_close(program.window)
+                close_sent = keyboard.ask_to_close(program.window)
                 exit_code = program.proc.wait(timeout=10)
                 ended = time.monotonic()
             checks.logic(f"the program ends cleanly when closed (exit {exit_code})",

@@ -82,19 +82,19 @@ TEST(Schedule, AKeysEventsArePlacedFromWhenTheKeyMoved) {
     // stop-then-start and the release are placed from the stamps, so the tone is exactly
     // as long as the hold, however late each was answered.
     Schedule schedule;
-    schedule.StampNextEvent(T0);
+    schedule.StampInputEvent(T0);
     for (int i = 0; i < 2; ++i) {
         const Schedule::Moment press = schedule.Event(T0 + 7ms);
         EXPECT_EQ(press.at, T0);
         EXPECT_TRUE(press.stamped);
         EXPECT_FALSE(press.rhythm);
     }
-    schedule.StampNextEvent(T0 + 300ms);
+    schedule.StampInputEvent(T0 + 300ms);
     EXPECT_EQ(schedule.Event(T0 + 302ms).at, T0 + 300ms);
     // A stamp from long ago is not a moment to place anything at.
     EXPECT_FALSE(schedule.Event(T0 + 5s).stamped);
     // Within a rhythm, the rhythm's schedule holds.
-    schedule.StampNextEvent(T0 + 5s);
+    schedule.StampInputEvent(T0 + 5s);
     schedule.BeginRhythm(T0 + 5s + 10ms);
     const Schedule::Moment inRhythm = schedule.Event(T0 + 5s + 12ms);
     EXPECT_EQ(inRhythm.at, T0 + 5s + 10ms);
