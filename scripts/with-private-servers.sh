@@ -79,13 +79,20 @@ if ((sound && pipewire)); then
   export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
   pipewire >"$work/pipewire.log" 2>&1 &
   pids+=($!)
-  sleep 0.3
+  for _ in $(seq 100); do [[ -S $XDG_RUNTIME_DIR/pipewire-0 ]] && break; sleep 0.05; done
   wireplumber >"$work/wireplumber.log" 2>&1 &
   pids+=($!)
   pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
   pids+=($!)
   wait_for_server
-  pactl load-module module-null-sink sink_name=quivel_sink rate=96000 channels=2 >/dev/null
+  # The server has been seen to refuse the sink ("Not supported") just after it first
+  # answered; ask again for a few seconds before giving up.
+  for try in $(seq 20); do
+    pactl load-module module-null-sink sink_name=quivel_sink rate=96000 channels=2 \
+      >/dev/null 2>>"$work/null-sink.log" && break
+    ((try < 20)) || { echo "the null sink could not be made:"; cat "$work"/*.log; exit 1; }
+    sleep 0.25
+  done
   pactl set-default-sink quivel_sink
   hold_sink_to_short_blocks 1.5
 elif ((sound)); then
