@@ -134,10 +134,6 @@ public:
     void ReadAMArray(platform::TMemoryStream& stream);
 
     // Read access to state that tests and callers inspect.
-    bool Dirty() const { return FDirty; }
-    bool ADSRStale() const { return FADSRStale; }
-    bool PlainStale() const { return FPlainStale; }
-    bool Idle() const { return FIdle; }
     std::int32_t DataSize() const { return FDataSize; }
     std::int32_t Octave() const { return FOctave; }
     std::int16_t SlotAmplitude(TTGAMLevel slot) const { return FAMAmplitudes[slot]; }

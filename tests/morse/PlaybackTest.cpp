@@ -104,19 +104,16 @@ TEST_F(MorseFixture, SecondPressDuringADashActsAfterTheDashAndItsSilence) {
     EXPECT_EQ(sound.calls.back().image, nullptr);
 }
 
-TEST_F(MorseFixture, FrequencyChangeDuringPlaybackRendersForTheNextElement) {
-    const std::uint8_t* first = nullptr;
+TEST_F(MorseFixture, FrequencyChangeDuringPlaybackIsHeardFromTheNextElement) {
+    tone.SetFrequency(800);
     int pumps = 0;
     SomClick("..", 100, [&] {
-        if (++pumps == 2) {
-            first = tone.GetDataBuffer();
-            tone.SetFrequency(600);
-        }
+        if (++pumps == 2) tone.SetFrequency(600);
     });
-    ASSERT_EQ(sound.Plays().size(), 2u);
-    EXPECT_FALSE(tone.Dirty());
-    EXPECT_EQ(tone.Frequency(), 600);
-    EXPECT_NE(first, nullptr);
+    const std::vector<SoundCall> plays = sound.Plays();
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_NEAR(plays[0].heard.Hertz(), 800, 10);
+    EXPECT_NEAR(plays[1].heard.Hertz(), 600, 10);
 }
 
 } // namespace

@@ -7,12 +7,35 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <vector>
+
+// What a play handed to the speaker, copied at the call: the image may be rendered over
+// later, but this is what was heard.
+struct HeardSound {
+    std::uint32_t rate = 0, channels = 0, bits = 0;
+    std::vector<double> left; // one value per frame, -1..1
+
+    double Milliseconds() const { return 1000.0 * static_cast<double>(left.size()) / rate; }
+    // Rising zero crossings per second over the whole sound.
+    double Hertz() const;
+    // The loudest value within [fromMs, toMs).
+    double PeakBetween(double fromMs, double toMs) const;
+    // An enveloped tone rises from silence; a plain one is at full level at once.
+    bool RisesFromSilence() const { return PeakBetween(0, 1) < 0.5; }
+
+    bool operator==(const HeardSound&) const = default;
+};
+// What an image sounds like.
+HeardSound Hear(const std::uint8_t* image);
+// For test failures: a summary, not every sample.
+void PrintTo(const HeardSound& heard, std::ostream* out);
 
 struct SoundCall {
     const std::uint8_t* image; // nullptr: a stop
     std::uint32_t flags;
     std::uint64_t at; // virtual milliseconds, when a clock is attached
+    HeardSound heard; // empty for a stop or an image the service would refuse
 };
 
 class RecordingSound final : public platform::ISoundService, public platform::IWaveOutVolume {

@@ -116,30 +116,49 @@ TEST_F(ComponentFixture, DesignerShowsTheRangeMessageForEachClampedWrite) {
     EXPECT_EQ(messages.texts, expected);
 }
 
-TEST_F(ComponentFixture, WritesSetTheirChangeFlags) {
+TEST_F(ComponentFixture, EachToneSettingIsHeardAtTheNextPlay) {
     TToneGen t{sound.Output()};
-    ASSERT_TRUE(t.Render(false));
-    EXPECT_FALSE(t.Dirty());
-    t.SetAttack(10);
-    EXPECT_TRUE(t.ADSRStale());
-    EXPECT_FALSE(t.Dirty()) << "the envelope settings leave the raw tone valid";
+    const auto heard = [&](void (TToneGen::*play)()) {
+        sound.calls.clear();
+        (t.*play)();
+        return sound.Plays().at(0).heard;
+    };
+    struct Write {
+        const char* name;
+        std::function<void()> write;
+    };
+    // Each changes the tone itself, so both plays sound different afterwards.
+    const Write toneWrites[] = {
+        {"duration", [&] { t.SetDuration(200); }},
+        {"waveform", [&] { t.SetWaveform(tgSquare); }},
+        {"resolution", [&] { t.SetResolution(tg8Bit); }},
+        {"quality", [&] { t.SetQuality(tgLoQ); }},
+        {"stereo", [&] { t.SetStereo(true); }},
+        {"AM amplitude", [&] { t.SetAMAmplitude(50); }},
+        {"AM waveform", [&] { t.SetAMWaveform(tgSquare); }},
+        {"AM frequency", [&] { t.SetAMFrequency(2.0f); }},
+        {"AM multiplier off", [&] { t.SetAMUseMultiplier(false); }},
+        {"AM reset", [&] { t.ResetAM(); }},
+        {"AM parameter", [&] { t.SetAMParameter(tgAMLevel3, 30, 8.0f, tgSine); }},
+        {"frequency", [&] { t.SetFrequency(600); }},
+    };
+    for (const Write& w : toneWrites) {
+        const HeardSound plain = heard(&TToneGen::Play), shaped = heard(&TToneGen::PlayADSR);
+        w.write();
+        EXPECT_NE(heard(&TToneGen::Play), plain) << w.name;
+        EXPECT_NE(heard(&TToneGen::PlayADSR), shaped) << w.name;
+    }
+    // The envelope shapes only the enveloped play, even right after one.
+    const HeardSound plain = heard(&TToneGen::Play), shaped = heard(&TToneGen::PlayADSR);
+    t.SetAttack(40);
+    EXPECT_NE(heard(&TToneGen::PlayADSR), shaped);
+    EXPECT_EQ(heard(&TToneGen::Play), plain);
+    // How a tone is played is not the tone.
+    const HeardSound before = heard(&TToneGen::Play);
     t.SetAsync(false);
     t.SetLoop(true);
     t.SetLeftVolume(50);
-    EXPECT_FALSE(t.Dirty());
-    t.SetFrequency(t.Frequency()); // the same value still invalidates
-    EXPECT_TRUE(t.Dirty());
-    for (auto write : std::initializer_list<std::function<void()>>{
-             [&] { t.SetDuration(200); }, [&] { t.SetWaveform(tgSquare); },
-             [&] { t.SetResolution(tg8Bit); }, [&] { t.SetQuality(tgLoQ); },
-             [&] { t.SetStereo(true); }, [&] { t.SetAMLevel(tgAMLevel2); },
-             [&] { t.SetAMAmplitude(5); }, [&] { t.SetAMWaveform(tgNoise); },
-             [&] { t.SetAMFrequency(2.0f); }, [&] { t.SetAMUseMultiplier(false); },
-             [&] { t.ResetAM(); }, [&] { t.SetAMParameter(tgAMLevel3, 1, 1.0f, tgSine); }}) {
-        ASSERT_TRUE(t.Render(false));
-        write();
-        EXPECT_TRUE(t.Dirty());
-    }
+    EXPECT_EQ(heard(&TToneGen::Play), before);
 }
 
 TEST_F(ComponentFixture, AMViewShowsTheSelectedSlot) {

@@ -20,9 +20,6 @@ TEST_F(EnvelopeFixture, DefaultEnvelopeWorkedExample) {
     EXPECT_EQ(Sample16(t, 30), 102);      // attack: trunc(30 * 32767 / 9600)
     EXPECT_EQ(Sample16(t, 33602), 1713);  // end of the decay: 3425 - 1712
     EXPECT_EQ(Sample16(t, 33603), 2562);  // first sustain frame: 5125 at half level
-    EXPECT_FALSE(t.ADSRStale());
-    EXPECT_FALSE(t.Dirty());
-    EXPECT_TRUE(t.PlainStale());
 }
 
 TEST_F(EnvelopeFixture, PhaseBoundariesOfTheWorkedExample) {

@@ -60,17 +60,22 @@ TEST(NoteToFrequency, AcceptedButOutOfRangeWritesTheOctaveBack) {
 TEST(SetNote, ChangesFrequencyAndOctaveOnlyOnSuccess) {
     RecordingSound sound;
     TToneGen t{sound.Output()};
-    ASSERT_TRUE(t.Render(false));
+    const auto heardHertz = [&] {
+        sound.calls.clear();
+        t.Play();
+        return sound.Plays().at(0).heard.Hertz();
+    };
+    t.SetFrequency(1000);
     EXPECT_EQ(t.SetNote("A"), 440);
-    EXPECT_TRUE(t.Dirty()) << "even at the same frequency";
+    EXPECT_NEAR(heardHertz(), 440, 10);
     EXPECT_EQ(t.SetNote("A-"), 415);
     EXPECT_EQ(t.Octave(), 3);
     EXPECT_EQ(t.SetNote("A"), 220);
-    ASSERT_TRUE(t.Render(false));
+    EXPECT_NEAR(heardHertz(), 220, 10);
     EXPECT_EQ(t.SetNote("O9E"), 0);
     EXPECT_EQ(t.Frequency(), 220);
     EXPECT_EQ(t.Octave(), 3);
-    EXPECT_FALSE(t.Dirty());
+    EXPECT_NEAR(heardHertz(), 220, 10) << "a note that fails leaves the tone";
     EXPECT_EQ(t.SetNote("O9D#"), 19912);
     EXPECT_EQ(t.Octave(), 9);
 }

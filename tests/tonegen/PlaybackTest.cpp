@@ -14,34 +14,36 @@ struct PlaybackFixture : ::testing::Test {
     RecordingSound sound;
 };
 
-// Whether a call rendered: a render stops the sound before it replaces the image, and a
-// play stops once more before it hands the image over.
-template <typename Call> bool Rendered(RecordingSound& sound, Call call) {
-    sound.calls.clear();
-    call();
-    std::size_t stops = 0;
-    for (const SoundCall& c : sound.calls) stops += c.image == nullptr;
-    return stops == 2;
-}
-
-TEST_F(PlaybackFixture, PlayRendersOnlyWhenTheImageIsOutOfDate) {
+TEST_F(PlaybackFixture, EachPlaySoundsItsOwnKindOfToneWhateverCameBefore) {
     TToneGen t{sound.Output()};
-    EXPECT_TRUE(Rendered(sound, [&] { t.Play(); }));
-    EXPECT_FALSE(Rendered(sound, [&] { t.Play(); }));
+    const auto heard = [&](void (TToneGen::*play)()) {
+        sound.calls.clear();
+        (t.*play)();
+        return sound.Plays().at(0).heard;
+    };
+    const HeardSound plain = heard(&TToneGen::Play);
+    EXPECT_FALSE(plain.RisesFromSilence());
+    EXPECT_NEAR(plain.Hertz(), 440, 10);
+    EXPECT_NEAR(plain.Milliseconds(), 100, 0.1);
+    EXPECT_EQ(heard(&TToneGen::Play), plain);
     t.SetRelease(5);
-    EXPECT_FALSE(Rendered(sound, [&] { t.Play(); })) << "envelope settings leave the plain tone";
-    EXPECT_TRUE(Rendered(sound, [&] { t.PlayADSR(); }));
-    EXPECT_FALSE(Rendered(sound, [&] { t.PlayADSR(); }));
-    EXPECT_TRUE(Rendered(sound, [&] { t.Play(); })) << "the image held the enveloped tone";
+    EXPECT_EQ(heard(&TToneGen::Play), plain) << "the envelope does not shape a plain play";
+    const HeardSound shaped = heard(&TToneGen::PlayADSR);
+    EXPECT_TRUE(shaped.RisesFromSilence());
+    EXPECT_LT(shaped.PeakBetween(99, 100), shaped.PeakBetween(50, 60) / 4)
+        << "the release fades the sustained level out";
+    EXPECT_EQ(heard(&TToneGen::PlayADSR), shaped);
+    EXPECT_EQ(heard(&TToneGen::Play), plain) << "after an enveloped play, the plain tone again";
+    EXPECT_EQ(heard(&TToneGen::PlayADSR), shaped) << "and after a plain one, the enveloped";
     t.SetFrequency(500);
-    EXPECT_TRUE(Rendered(sound, [&] { t.Play(); }));
+    EXPECT_NEAR(heard(&TToneGen::Play).Hertz(), 500, 10);
 }
 
-TEST_F(PlaybackFixture, FlagsFollowLoopAndAsync) {
+TEST_F(PlaybackFixture, PlayFlagsAndWhenAVolumeAppliesFollowLoopAndAsync) {
     struct Row {
         bool loop, async;
         std::uint32_t flags;
-        bool idleAfter;
+        bool endedAfterPlay;
     };
     const Row rows[] = {{true, false, 13, false}, {true, true, 13, false},
                         {false, true, 5, false}, {false, false, 4, true}};
@@ -55,9 +57,14 @@ TEST_F(PlaybackFixture, FlagsFollowLoopAndAsync) {
         EXPECT_EQ(sound.Plays()[0].flags, r.flags);
         EXPECT_EQ(sound.Plays()[0].image, t.GetDataBuffer());
         EXPECT_EQ(sound.calls[sound.calls.size() - 2].image, nullptr) << "stopped before playing";
-        EXPECT_EQ(t.Idle(), r.idleAfter);
+        // While a play may still sound, a new volume waits for the next play; once it has
+        // ended or been stopped, the device takes it at once.
+        sound.volumeWrites.clear();
+        t.SetLeftVolume(40);
+        EXPECT_EQ(sound.volumeWrites.empty(), !r.endedAfterPlay);
         t.Stop();
-        EXPECT_TRUE(t.Idle());
+        t.SetLeftVolume(60);
+        EXPECT_FALSE(sound.volumeWrites.empty());
     }
 }
 
@@ -131,10 +138,11 @@ TEST_F(PlaybackFixture, PrepareRendersWithoutPlaying) {
     sound.calls.clear();
     EXPECT_TRUE(t.PrepareADSR());
     EXPECT_TRUE(sound.Plays().empty());
-    EXPECT_FALSE(t.ADSRStale());
-    EXPECT_TRUE(t.Idle());
+    // The image handed out (to export, to a caller's own player) holds the prepared tone.
+    EXPECT_TRUE(Hear(t.GetDataBuffer()).RisesFromSilence());
     EXPECT_TRUE(t.Prepare());
-    EXPECT_FALSE(t.PlainStale());
+    EXPECT_TRUE(sound.Plays().empty());
+    EXPECT_FALSE(Hear(t.GetDataBuffer()).RisesFromSilence());
 }
 
 TEST_F(PlaybackFixture, ExportWritesTheWholeImageOrFails) {

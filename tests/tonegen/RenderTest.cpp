@@ -30,9 +30,6 @@ TEST_F(RenderFixture, DefaultSineAt96kHz) {
     // Every period is exactly 120 frames.
     for (std::size_t f = 0; f < 96000; f += 997) ASSERT_EQ(Sample16(t, f), Sample16(t, f % 120));
     EXPECT_EQ(Sample16(t, 95999), Sample16(t, 119));
-    EXPECT_FALSE(t.Dirty());
-    EXPECT_FALSE(t.PlainStale());
-    EXPECT_TRUE(t.ADSRStale());
 }
 
 TEST_F(RenderFixture, TriangleAndSawtoothAt44100) {

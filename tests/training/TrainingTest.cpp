@@ -42,15 +42,9 @@ TEST_F(TrainingFixture, ShuffleFollowsTheDrawWithoutReplacementStepByStep) {
     clock.SetPerformanceCounter(5);
     std::vector<std::uint8_t> order = {10, 11, 12, 13, 14};
     ShuffleOrder(order, clock);
-    // The same draw by hand: seed 5, then j = RandomBelow(m) for m = 5..1 on the remaining.
-    RandomSeed = 5;
-    std::vector<std::uint8_t> remaining = {10, 11, 12, 13, 14}, expected;
-    for (std::uint32_t m = 5; m >= 1; --m) {
-        std::uint32_t j = RandomBelow(m);
-        expected.push_back(remaining[j]);
-        remaining.erase(remaining.begin() + j);
-    }
-    EXPECT_EQ(order, expected);
+    // Seed 5, then seed = seed * 134775813 + 1 (mod 2^32) and j = (seed * m) >> 32 for
+    // m = 5..1 gives j = 0, 0, 1, 1, 0, each taken from what is left.
+    EXPECT_EQ(order, (std::vector<std::uint8_t>{10, 11, 13, 14, 12}));
 }
 
 TEST_F(TrainingFixture, ShuffleOfOneOrNoneNeitherChangesNorReseeds) {
