@@ -3,7 +3,8 @@
 # Key -> tone latency of the real program, on a private PulseAudio and a private PipeWire
 # server in turn: 30 presses each, timed from the key event reaching the X server to half
 # amplitude at the sink's monitor; prints min / median / max and the series in order (a
-# step-up shows there). Also the tone length against the hold with 8 busy processes.
+# step-up shows there). Also the tone length against the hold with 8 busy processes, and
+# the time from a click on Som (or Alt+S) to the sound (bench/som_latency.py).
 # Run after scripts/test.sh (it uses build/dev): bench/key_latency.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +13,9 @@ for server in pulseaudio pipewire; do
   option=()
   [[ $server == pipewire ]] && option=(--pipewire)
   echo "== $server"
-  QUIVEL_TEST_LOCALE=C scripts/with-private-servers.sh "${option[@]}" \
-    python3 tests/e2e/program_key.py "$quivel" --report 2>&1 |
+  QUIVEL_TEST_LOCALE=C scripts/with-private-servers.sh --a11y "${option[@]}" \
+    /usr/bin/python3 tests/e2e/program_key.py "$quivel" --report 2>&1 |
     grep -E "^(key press|key release|press to start|8 busy)" || true
+  QUIVEL_TEST_LOCALE=C scripts/with-private-servers.sh --a11y "${option[@]}" \
+    /usr/bin/python3 bench/som_latency.py "$quivel"
 done

@@ -16,7 +16,7 @@ program=(
 tests=(
   libgtest-dev libgmock-dev libbenchmark-dev clang
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
-  xvfb xauth xdotool xclip x11-utils python3
+  xvfb xauth xdotool x11-utils python3
   at-spi2-core python3-gi gir1.2-atspi-2.0
   dpkg-dev file man-db desktop-file-utils appstream lintian locales
 )

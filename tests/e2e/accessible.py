@@ -33,6 +33,34 @@ def find(node, role, name):
     return None
 
 
+def find_named(node, name, tries=50):
+    """The first object under node with this name, whatever its role; waits for it a while
+    (a window's controls reach the bus a moment after it is shown)."""
+    for _ in range(tries):
+        found = _first_named(node, name)
+        if found is not None:
+            return found
+        time.sleep(0.1)
+    raise RuntimeError(f"no control named {name!r} on the accessibility bus")
+
+
+def _first_named(node, name):
+    if node.get_name() == name:
+        return node
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        found = _first_named(child, name) if child is not None else None
+        if found is not None:
+            return found
+    return None
+
+
+def centre(control):
+    """The screen point at the middle of a control."""
+    box = Atspi.Component.get_extents(control, Atspi.CoordType.SCREEN)
+    return box.x + box.width // 2, box.y + box.height // 2
+
+
 class Controls:
     """The main window's controls, looked up once by their accessible names."""
 

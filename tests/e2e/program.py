@@ -1,5 +1,7 @@
 # SPDX-License-Identifier: MIT
-"""The real program under the private X server, driven by real key and mouse events."""
+"""The real program under the private X server, driven by real key and mouse events. Its
+controls are found by the names a screen reader announces (the harness's --a11y and the
+system's Python), not by where they happen to be drawn."""
 import os
 import signal
 import subprocess
@@ -44,9 +46,6 @@ class Program:
             self.proc = subprocess.Popen([self.quivel], stdout=self.log, stderr=self.log, env=env)
             self.window = self._main_window()
         xdotool("windowfocus", "--sync", self.window)
-        geometry = dict(l.split("=") for l in xdotool("getwindowgeometry", "--shell",
-                                                      self.window).split())
-        self.x, self.y = int(geometry["X"]), int(geometry["Y"])
         time.sleep(0.3)
         return self
 
@@ -63,11 +62,19 @@ class Program:
             time.sleep(0.05)
         raise RuntimeError("the main window did not appear")
 
-    def click(self, x, y):
-        """Clicks at a point of the main window's client area."""
+    def centre(self, name):
+        """The screen point at the middle of the control a screen reader calls `name`."""
+        import accessible
+        if not hasattr(self, "_app"):
+            self._app = accessible.application()
+        return accessible.centre(accessible.find_named(self._app, name))
+
+    def click(self, name, button=1):
+        """Clicks the middle of the named control."""
+        x, y = self.centre(name)
         # Not --sync: it waits for the pointer to move, forever if it is there already.
         # The X server acts on the move before the click in any case.
-        xdotool("mousemove", str(self.x + x), str(self.y + y), "click", "1")
+        xdotool("mousemove", str(x), str(y), "click", str(button))
         time.sleep(0.1)
 
     def key(self, *keys):
@@ -76,13 +83,11 @@ class Program:
     def type(self, text):
         xdotool("type", "--delay", "40", text)
 
-    def field_text(self, x, y):
-        """The text of the field at a point, read through the clipboard."""
-        self.click(x, y)
-        self.key("ctrl+a", "ctrl+c")
-        time.sleep(0.2)
-        return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
-                              text=True, timeout=5).stdout
+    def field_text(self, name):
+        """The whole text of the named field, as a screen reader reads it."""
+        import accessible
+        self.centre(name)  # finds the application once
+        return accessible.Controls.value(accessible.find_named(self._app, name))
 
     def terminate(self, timeout=10, sig=signal.SIGTERM):
         """Ends the program as a desktop session (or Ctrl+C) does; returns its exit code."""
@@ -102,12 +107,12 @@ class Program:
         self.log.close()
 
 
-# Points inside the main window's controls (client coordinates).
-TEXT_FIELD = (280, 28)
-MORSE_FIELD = (280, 56)
-ELEMENT_FIELD = (150, 83)
-KEY_FIELD = (62, 84)
-FREQUENCY_FIELD = (330, 83)
+# The main window's controls, by their accessible names.
+TEXT_FIELD = "Texto"
+MORSE_FIELD = "Morse"
+ELEMENT_FIELD = "ms"
+KEY_FIELD = "Chave"
+FREQUENCY_FIELD = "Frequência (Hz)"
 
 
 class Keyboard:

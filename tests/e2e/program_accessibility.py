@@ -122,8 +122,7 @@ with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
 
     listener = Atspi.EventListener.new(on_showing)
     listener.register("object:state-changed:showing")
-    run_loop_while(lambda: xdotool("mousemove", str(program.x + TEXT_FIELD[0]),
-                                   str(program.y + TEXT_FIELD[1]), "click", "3"), 1.0)
+    run_loop_while(lambda: program.click(TEXT_FIELD, button=3), 1.0)
     listener.deregister("object:state-changed:showing")
     items = [name for role, name, *_ in tree(menus[-1]) if role == "menu item"] if menus else []
     print(f"  context menu: {items}")

@@ -95,18 +95,18 @@ def play(checks, tmp, path):
     with Program(quivel, tmp) as program:
         keyboard = Keyboard()
         for n in range(LONG_HOLDS):
-            program.click(*KEY_FIELD)
+            program.click(KEY_FIELD)
             program.key("Delete")  # empties both fields
             with Recorder(path(f"hold{n}")):
                 keyboard.press("a")
                 time.sleep(0.8)
                 keyboard.release("a")
             checks.logic(f"hold {n}: one dash keyed",
-                         program.field_text(*MORSE_FIELD).strip() == "_")
+                         program.field_text(MORSE_FIELD).strip() == "_")
             checks.logic(f"hold {n}: translated to T",
-                         program.field_text(*TEXT_FIELD).strip() == "T")
+                         program.field_text(TEXT_FIELD).strip() == "T")
 
-        program.click(*KEY_FIELD)
+        program.click(KEY_FIELD)
         loaded = []
         with BusyCPUs(), Recorder(path("loaded")):
             for hold in LOADED_HOLDS:

@@ -43,7 +43,7 @@ def attempt():
     checks = Checks()
     with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
         program.type("sos")
-        program.click(*FREQUENCY_FIELD)
+        program.click(FREQUENCY_FIELD)
         program.key("ctrl+a")
         program.type("600")
         time.sleep(0.3)
@@ -52,9 +52,9 @@ def attempt():
             program.key("Return")
             time.sleep(3.5)
         checks.logic("the Morse field reads '... ___ ...'",
-                    program.field_text(*MORSE_FIELD).strip() == "... ___ ...")
+                    program.field_text(MORSE_FIELD).strip() == "... ___ ...")
 
-        program.click(*TEXT_FIELD)
+        program.click(TEXT_FIELD)
         program.key("ctrl+a")
         program.type(LONG_TEXT)
         time.sleep(0.3)
@@ -65,7 +65,7 @@ def attempt():
             second_enter = time.monotonic()
             time.sleep(1.5)
         checks.logic("the window answers after the stopped playback",
-                    program.field_text(*TEXT_FIELD).strip() == LONG_TEXT)
+                    program.field_text(TEXT_FIELD).strip() == LONG_TEXT)
         # SIGTERM in the middle of a playback ends the program cleanly and at once.
         program.key("Return")
         time.sleep(1.0)

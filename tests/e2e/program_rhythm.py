@@ -38,7 +38,7 @@ def summary(checks, what, tone_errors, gap_errors):
 
 
 def set_element_length(program, u):
-    program.click(*ELEMENT_FIELD)
+    program.click(ELEMENT_FIELD)
     program.key("ctrl+a")
     program.type(str(u))
 
@@ -46,7 +46,7 @@ def set_element_length(program, u):
 def attempt():
     checks = Checks()
     with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program, BusyCPUs():
-        program.click(*TEXT_FIELD)
+        program.click(TEXT_FIELD)
         program.type("paris paris")
         for u in (20, 100):
             set_element_length(program, u)
@@ -54,7 +54,7 @@ def attempt():
             length = sum(t + g for t, g in expected) / 1000
             path = os.path.join(tmp, f"paris{u}.raw")
             with Recorder(path):
-                program.click(*TEXT_FIELD)
+                program.click(TEXT_FIELD)
                 program.key("Return")
                 time.sleep(length + 0.5)
             result = analyze(path, 800)

@@ -39,7 +39,7 @@ def window_answers(program):
     """Seconds until the window answers: the text field's text comes back through the
     clipboard, which only a running event loop gives."""
     started = time.monotonic()
-    program.field_text(*TEXT_FIELD)
+    program.field_text(TEXT_FIELD)
     return time.monotonic() - started
 
 
@@ -51,7 +51,7 @@ with tempfile.TemporaryDirectory() as tmp:
             shown = time.monotonic() - started
             checks.logic(f"the window is up {shown:.2f} s after start with the server stopped",
                          shown < 3.0)
-            program.click(*TEXT_FIELD)
+            program.click(TEXT_FIELD)
             program.type("e")
             program.key("Return")
             took = window_answers(program)
@@ -63,7 +63,7 @@ with tempfile.TemporaryDirectory() as tmp:
 
     # Som and exit with a server that stops while the program runs.
     with Program(quivel, tmp) as program:
-        program.click(*TEXT_FIELD)
+        program.click(TEXT_FIELD)
         program.type("e")
         with stopped_server():
             program.key("Return")

@@ -128,10 +128,10 @@ for first_to_end in (0, 1):
     check_remembered(f"the user's volume is kept after two instances ({'AB' if first_to_end == 0 else 'BA'})")
 
 with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
-    program.click(*ELEMENT_FIELD)
+    program.click(ELEMENT_FIELD)
     program.key("ctrl+a")
     program.type("100000")
-    program.click(*TEXT_FIELD)
+    program.click(TEXT_FIELD)
     program.type("e")
     program.key("Return")
     time.sleep(1.0)
