@@ -25,7 +25,7 @@ double Ms(Steady::duration d) {
 int main() {
     platform::SteadyClock clock;
     platform::PulseSoundService sound(&clock);
-    if (!sound.Connected()) {
+    if (sound.CurrentState() != platform::PulseSoundService::State::Ready) {
         std::fprintf(stderr, "lock_hold: no sound server\n");
         return 1;
     }
@@ -34,7 +34,7 @@ int main() {
     std::thread writer([&] {
         while (!done) {
             const auto before = Steady::now();
-            sound.Connected(); // takes and releases the loop's lock
+            sound.CurrentState(); // takes and releases the loop's lock
             const double waited = Ms(Steady::now() - before);
             if (waited > longestWait) longestWait = waited;
             std::this_thread::sleep_for(std::chrono::microseconds(200));

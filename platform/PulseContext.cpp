@@ -109,9 +109,9 @@ pa_threaded_mainloop* PulseContext::Loop() const {
 }
 
 PulseContext::Link PulseContext::State() const {
-    const bool ready =
-        handles_->context && pa_context_get_state(handles_->context.get()) == PA_CONTEXT_READY;
-    return ready ? Link::Ready : Link::Unconnected;
+    if (handles_->context && pa_context_get_state(handles_->context.get()) == PA_CONTEXT_READY)
+        return Link::Ready;
+    return lastAttempt_ == Steady::time_point{} ? Link::Unconnected : Link::GivenUp;
 }
 
 void PulseContext::Signal(void* self) {
@@ -154,6 +154,17 @@ bool PulseContext::WaitUntil(const std::function<bool()>& done) {
     }
     api->time_free(timer);
     return finished;
+}
+
+PulseContext::Setup PulseContext::AwaitSetup(const std::function<bool()>& ready,
+                                             const std::function<bool()>& failed,
+                                             const std::function<void()>& dropStreams) {
+    if (!WaitUntil([&] { return ready() || failed(); })) {
+        dropStreams();
+        Drop(NoAnswer);
+        return Setup::Silent;
+    }
+    return ready() ? Setup::Ready : Setup::Refused;
 }
 
 bool PulseContext::Finish(pa_operation* operation) {
@@ -200,18 +211,11 @@ bool PulseContext::Connect() {
         Drop(pa_strerror(pa_context_errno(context)));
         return false;
     }
-    const bool answered = WaitUntil([&] {
-        const pa_context_state_t state = pa_context_get_state(context);
-        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-    });
-    if (!answered) {
-        Drop("the sound server does not answer");
-        return false;
-    }
-    if (pa_context_get_state(context) != PA_CONTEXT_READY) {
-        Drop(pa_strerror(pa_context_errno(context)));
-        return false;
-    }
+    const Setup setup =
+        AwaitSetup([&] { return pa_context_get_state(context) == PA_CONTEXT_READY; },
+                   [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)); });
+    if (setup == Setup::Refused) Drop(pa_strerror(pa_context_errno(context)));
+    if (setup != Setup::Ready) return false;
     // Which server: PipeWire's does not rewind, so tones there start past what it took,
     // and its session manager overrides a stream's volume (see sound/VolumeRecord.h).
     // A cancelled operation never calls back, so the answer may live on this stack.

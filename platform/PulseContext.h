@@ -24,11 +24,19 @@ namespace platform {
 class PulseContext {
 public:
     enum class Link {
-        Unconnected, // never connected, or given up until the next try
+        Unconnected, // not tried yet
         Ready,       // connected and answering
+        GivenUp,     // refused, absent or silent at the last try: silence until a later use
+    };
+    // How a wait for something the server sets up (the link, a stream) ended.
+    enum class Setup {
+        Ready,
+        Refused, // the server said no
+        Silent,  // no answer in time: the link has been dropped
     };
 
     static constexpr auto WaitLimit = std::chrono::milliseconds(250);
+    static constexpr const char* NoAnswer = "the sound server does not answer";
     static constexpr auto ReconnectInterval = std::chrono::seconds(1);
 
     // The server shows our streams under the application's name, with the icon named by
@@ -63,6 +71,11 @@ public:
     void Drop(const char* why);
     // Waits until done() holds, or the deadline passes (false then).
     bool WaitUntil(const std::function<bool()>& done);
+    // Waits until something the server sets up is ready or has failed. A server silent
+    // past the deadline is dropped, after `dropStreams` (which must drop the caller's
+    // streams on this link).
+    Setup AwaitSetup(const std::function<bool()>& ready, const std::function<bool()>& failed,
+                     const std::function<void()>& dropStreams = [] {});
     // Waits for an operation (taking it over); false when it did not finish in time.
     bool Finish(pa_operation* operation);
     // Wakes the waiter: for callbacks.

@@ -6,6 +6,7 @@
 #include "platform/WaveHeader.h"
 #include "platform/sound/StreamTimeline.h"
 #include "platform/sound/ToneMixer.h"
+#include "platform/sound/TonePlacement.h"
 #include "platform/sound/VolumeRecord.h"
 
 #include <pulse/pulseaudio.h>
@@ -32,18 +33,6 @@ constexpr double RampSeconds = 0.004;
 // starve the output; a tone does not wait for it, since a start or a stop rewrites the
 // queued samples.
 constexpr double QueueSeconds = 0.400;
-// How far behind the moment it was asked for a tone that begins no rhythm (a key) starts:
-// the time the program takes to answer a key, and the rewritten samples to reach the
-// server and the server to rewind its mix. Short, since a key's tone must follow the
-// finger; a key answered later than that starts (and so stops) later, at the least lead.
-constexpr double StartLeadSeconds = 0.008;
-constexpr double LeastLeadSeconds = 0.004;
-// How far behind its scheduled time a rhythm sounds: the slack a late caller is allowed
-// (Schedule.h) and the time its write needs to reach the server.
-constexpr double RhythmLeadSeconds =
-    std::chrono::duration<double>(Schedule::RhythmSlack).count() + 0.020;
-// On a server that does not rewind, how far past what it has taken a tone may start.
-constexpr double TakenMarginSeconds = 0.003;
 // Without a tone for this long the stream is corked and the device may sleep.
 constexpr auto IdleAfter = std::chrono::seconds(30);
 
@@ -79,15 +68,16 @@ std::uint32_t CvolumeToWord(const pa_cvolume& cv) {
 } // namespace
 
 struct PulseSoundService::Impl {
-    Impl(SteadyClock* clock, std::string name, std::string id)
-        : link(std::move(name), id), schedule(clock), userVolume(VolumeRecord::ForSession(id)) {}
+    Impl(SteadyClock* steadyClock, std::string name, std::string id)
+        : context(std::move(name), id), clock(steadyClock), userVolume(VolumeRecord::ForSession(id)) {}
 
-    PulseContext link;
-    SteadyClock* schedule;
+    PulseContext context;
+    SteadyClock* clock;
     std::unique_ptr<pa_stream, StreamDeleter> stream;
     std::uint32_t rate = 0, bits = 0; // the stream's format
     std::unique_ptr<ToneMixer> mixer;
     std::unique_ptr<StreamTimeline> timeline;
+    std::unique_ptr<TonePlacement> placement;
     std::int64_t writeIndex = 0; // frames written to the stream so far
     bool ranDry = false;         // the output ran out of samples since the last tone
     bool corked = false;
@@ -102,7 +92,7 @@ struct PulseSoundService::Impl {
     std::shared_ptr<const Tone> lastTone;
 
     Schedule::Moment ScheduledEvent() {
-        return schedule ? schedule->ScheduledEvent() : Schedule::Moment{Steady::now(), false, false};
+        return clock ? clock->ScheduledEvent() : Schedule::Moment{Steady::now(), false, false};
     }
 
     // --- all below run with the loop locked ---
@@ -115,7 +105,7 @@ struct PulseSoundService::Impl {
     // The server stopped answering or went away: silence until a later play reconnects.
     void DropLink(const char* why) {
         stream.reset();
-        link.Drop(why);
+        context.Drop(why);
     }
 
     bool OpenStream(std::uint32_t streamRate, std::uint32_t streamBits) {
@@ -124,16 +114,17 @@ struct PulseSoundService::Impl {
         bits = streamBits;
         mixer = std::make_unique<ToneMixer>(rate, RampSeconds);
         timeline = std::make_unique<StreamTimeline>(rate);
+        placement = std::make_unique<TonePlacement>(*timeline, mixer->RampFrames());
         writeIndex = 0;
         ranDry = false;
         corked = false;
         pa_sample_spec sampleFormat{bits == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_U8, rate, Channels};
         pa_channel_map map;
         pa_channel_map_init_stereo(&map);
-        stream.reset(pa_stream_new(link.Context(), "Morse", &sampleFormat, &map));
+        stream.reset(pa_stream_new(context.Context(), "Morse", &sampleFormat, &map));
         if (!stream) return false;
         pa_stream_set_state_callback(
-            stream.get(), [](pa_stream*, void* self) { PulseContext::Signal(self); }, &link);
+            stream.get(), [](pa_stream*, void* self) { PulseContext::Signal(self); }, &context);
         pa_stream_set_write_callback(
             stream.get(),
             [](pa_stream*, std::size_t bytes, void* self) {
@@ -163,19 +154,15 @@ struct PulseSoundService::Impl {
             stream.reset();
             return false;
         }
-        const bool answered = link.WaitUntil([&] {
-            const pa_stream_state_t state = pa_stream_get_state(stream.get());
-            return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
-        });
-        if (!answered) {
-            DropLink("the sound server does not answer");
-            return false;
-        }
-        if (!StreamReady()) {
+        const PulseContext::Setup setup = context.AwaitSetup(
+            [&] { return StreamReady(); },
+            [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream.get())); },
+            [&] { stream.reset(); });
+        if (setup != PulseContext::Setup::Ready) {
             stream.reset();
             return false;
         }
-        if (volumeSet && link.SessionOverridesStreamVolume()) SetRunningVolume();
+        if (volumeSet && context.SessionOverridesStreamVolume()) SetRunningVolume();
         return true;
     }
 
@@ -183,30 +170,30 @@ struct PulseSoundService::Impl {
     // gave it. The session manager remembers it as the program's volume: see VolumeRecord.
     void SetRunningVolume() {
         const pa_cvolume cv = VolumeToCvolume(volume);
-        if (!link.Finish(pa_context_set_sink_input_volume(link.Context(),
+        if (!context.Finish(pa_context_set_sink_input_volume(context.Context(),
                                                           pa_stream_get_index(stream.get()), &cv,
-                                                          &SignalSuccess, &link)))
-            DropLink("the sound server does not answer");
+                                                          &SignalSuccess, &context)))
+            DropLink(PulseContext::NoAnswer);
     }
 
-    static void SignalSuccess(pa_context*, int, void* link) { PulseContext::Signal(link); }
+    static void SignalSuccess(pa_context*, int, void* context) { PulseContext::Signal(context); }
 
     // Whether another stream of this program (another instance) plays on the server.
     bool OtherInstancePlays() {
         struct Query {
-            PulseContext* link;
+            PulseContext* context;
             std::uint32_t ours;
             bool other = false;
-        } query{&link, pa_stream_get_index(stream.get())};
-        const bool answered = link.Finish(pa_context_get_sink_input_info_list(
-            link.Context(),
+        } query{&context, pa_stream_get_index(stream.get())};
+        const bool answered = context.Finish(pa_context_get_sink_input_info_list(
+            context.Context(),
             [](pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
                 auto* q = static_cast<Query*>(userdata);
                 if (eol == 0 && info && info->index != q->ours) {
                     const char* id = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_ID);
-                    if (id && q->link->ApplicationId() == id) q->other = true;
+                    if (id && q->context->ApplicationId() == id) q->other = true;
                 }
-                if (eol != 0) PulseContext::Signal(q->link);
+                if (eol != 0) PulseContext::Signal(q->context);
             },
             &query));
         return !answered || query.other; // in doubt, keep the record
@@ -277,8 +264,8 @@ struct PulseSoundService::Impl {
     // Uncorks a resting stream; its clock starts again, so the timeline is taken anew.
     bool Wake() {
         if (!corked) return true;
-        if (!link.Finish(pa_stream_cork(stream.get(), 0, &SignalDone, &link))) {
-            DropLink("the sound server does not answer");
+        if (!context.Finish(pa_stream_cork(stream.get(), 0, &SignalDone, &context))) {
+            DropLink(PulseContext::NoAnswer);
             return false;
         }
         corked = false;
@@ -286,7 +273,7 @@ struct PulseSoundService::Impl {
         return true;
     }
 
-    static void SignalDone(pa_stream*, int, void* link) { PulseContext::Signal(link); }
+    static void SignalDone(pa_stream*, int, void* context) { PulseContext::Signal(context); }
 
     // The frame playing now by the server's (interpolated) clock; without a report, the
     // timeline's own.
@@ -316,8 +303,8 @@ struct PulseSoundService::Impl {
         if (!timeline->Anchored()) {
             // A new or woken stream's first moments are uneven (the server fills its queue
             // and may run ahead of it): the first tone goes by the server's word, asked anew.
-            if (!link.Finish(pa_stream_update_timing_info(stream.get(), &SignalDone, &link))) {
-                DropLink("the sound server does not answer");
+            if (!context.Finish(pa_stream_update_timing_info(stream.get(), &SignalDone, &context))) {
+                DropLink(PulseContext::NoAnswer);
                 return false;
             }
         }
@@ -330,32 +317,17 @@ struct PulseSoundService::Impl {
     // in samples the server has already played.
     void StartTone(std::shared_ptr<const Tone> tone, bool loop, Schedule::Moment scheduled) {
         const Steady::time_point now = Steady::now();
-        // A tone of no rhythm (a key) sounds as soon as it can: from when its key moved,
-        // or else from now, after the work of the call (decoding its image), so that it
-        // lasts exactly until its stop.
-        if (!scheduled.rhythm && !scheduled.stamped) scheduled.at = now;
         timeline->Observe(PlayingFrame(now), now, std::exchange(ranDry, false),
                           scheduled.continues);
-        const std::int64_t half = mixer->RampFrames() / 2;
-        std::int64_t start = scheduled.rhythm
-                                 ? timeline->FrameAt(scheduled.at) +
-                                       timeline->Frames(RhythmLeadSeconds) + half
-                                 : KeyFrame(scheduled.at, now);
-        if (!link.ServerRewinds())
-            start = std::max(start, TakenFrame() + timeline->Frames(TakenMarginSeconds) + half);
-        mixer->Start(std::move(tone), loop, start, scheduled.at);
+        const std::int64_t start = placement->Start(
+            scheduled, now,
+            context.ServerRewinds() ? std::nullopt : std::optional<std::int64_t>(TakenFrame()));
+        const Steady::time_point asked =
+            scheduled.rhythm || scheduled.stamped ? scheduled.at : now;
+        mixer->Start(std::move(tone), loop, start, asked);
         lastSound = now;
-        const std::int64_t rewriteFrom = start - half;
+        const std::int64_t rewriteFrom = start - mixer->RampFrames() / 2;
         if (rewriteFrom < writeIndex) WriteFrames(rewriteFrom, writeIndex);
-    }
-
-    // Where a start or stop of no rhythm falls: the lead after the moment it was asked
-    // for, but never closer than the least lead to the frame playing now.
-    std::int64_t KeyFrame(Steady::time_point asked, Steady::time_point now) const {
-        const std::int64_t half = mixer->RampFrames() / 2;
-        return std::max(timeline->FrameAt(asked) + timeline->Frames(StartLeadSeconds),
-                        timeline->FrameAt(now) + timeline->Frames(LeastLeadSeconds)) +
-               half;
     }
 
     void StopTones(Schedule::Moment scheduled) {
@@ -367,24 +339,25 @@ struct PulseSoundService::Impl {
         const std::optional<std::int64_t> changed =
             scheduled.rhythm
                 ? mixer->StopAll(scheduled.at, writeIndex)
-                : mixer->CutAt(KeyFrame(scheduled.stamped ? scheduled.at : lastSound, lastSound));
+                : mixer->CutAt(
+                      placement->KeyStop(scheduled.stamped ? scheduled.at : lastSound, lastSound));
         // Frames already queued past the stop are written again; what has already been
         // played cannot change.
         if (changed) WriteFrames(std::max(*changed, PlayingFrame(lastSound)), writeIndex);
     }
 };
 
-PulseSoundService::PulseSoundService(SteadyClock* schedule, std::string applicationName,
+PulseSoundService::PulseSoundService(SteadyClock* clock, std::string applicationName,
                                      std::string applicationId)
     : impl_(
-          std::make_unique<Impl>(schedule, std::move(applicationName), std::move(applicationId))) {
-    std::lock_guard lock(impl_->link);
-    if (impl_->link.EnsureReady()) impl_->OpenStream(96000, 16);
+          std::make_unique<Impl>(clock, std::move(applicationName), std::move(applicationId))) {
+    std::lock_guard lock(impl_->context);
+    if (impl_->context.EnsureReady()) impl_->OpenStream(96000, 16);
 }
 
 PulseSoundService::~PulseSoundService() {
     Impl& d = *impl_;
-    std::lock_guard lock(d.link);
+    std::lock_guard lock(d.context);
     // The user's volume is back on our stream (the tone generator gives it back at its
     // end), so the session manager remembers it again: the record has done its work,
     // unless another instance still plays at full volume.
@@ -394,21 +367,36 @@ PulseSoundService::~PulseSoundService() {
     d.stream.reset();
 }
 
-bool PulseSoundService::Connected() {
-    std::lock_guard lock(impl_->link);
-    return impl_->StreamReady();
+PulseSoundService::State PulseSoundService::CurrentState() {
+    Impl& d = *impl_;
+    std::lock_guard lock(d.context);
+    if (d.StreamReady()) return d.corked ? State::Corked : State::Ready;
+    // A stream the server refused leaves the link up, but nothing sounds until a later
+    // play opens one again: as good as given up.
+    return d.context.State() == PulseContext::Link::Unconnected ? State::Unconnected
+                                                                 : State::GivenUp;
 }
 
-pid_t PulseSoundService::FeedThread() const { return impl_->link.LoopThread(); }
-bool PulseSoundService::FeedRealtime() const { return impl_->link.LoopRealtime(); }
-void PulseSoundService::FeedMadeRealtime() { impl_->link.SetLoopRealtime(); }
+const char* PulseSoundService::Name(State state) {
+    switch (state) {
+    case State::Unconnected: return "unconnected";
+    case State::Ready: return "ready";
+    case State::Corked: return "corked";
+    case State::GivenUp: return "given-up";
+    }
+    return "?";
+}
+
+pid_t PulseSoundService::FeedThread() const { return impl_->context.LoopThread(); }
+bool PulseSoundService::FeedRealtime() const { return impl_->context.LoopRealtime(); }
+void PulseSoundService::FeedMadeRealtime() { impl_->context.SetLoopRealtime(); }
 
 bool PulseSoundService::PlaySound(const std::uint8_t* image, std::uint32_t flags) {
     Impl& d = *impl_;
     const Schedule::Moment scheduled = d.ScheduledEvent();
     // Starts and stops are placed on the loop's thread, which a busy machine does not
     // preempt; the caller waits for them.
-    d.link.RunOnLoopThread([&] {
+    d.context.RunOnLoopThread([&] {
         if (d.StreamReady()) d.StopTones(scheduled);
     });
     const std::optional<WaveHeaderFacts> facts = image ? ReadWaveHeaderFacts(image) : std::nullopt;
@@ -419,19 +407,19 @@ bool PulseSoundService::PlaySound(const std::uint8_t* image, std::uint32_t flags
     const bool loop = (flags & SND_LOOP) != 0;
     bool ready = false;
     {
-        std::lock_guard lock(d.link);
-        if (d.link.EnsureReady() &&
+        std::lock_guard lock(d.context);
+        if (d.context.EnsureReady() &&
             (!d.StreamReady() || d.rate != facts->rate || d.bits != facts->bits))
             d.OpenStream(facts->rate, facts->bits);
         ready = d.StreamReady() && d.ReadyToStart();
     }
     if (ready)
-        d.link.RunOnLoopThread([&] {
+        d.context.RunOnLoopThread([&] {
             if (d.StreamReady()) d.StartTone(tone, loop, scheduled);
         });
     if (!loop && !(flags & SND_ASYNC)) // a synchronous play returns when the sound has ended
         std::this_thread::sleep_for(std::chrono::duration<double>(
-            static_cast<double>(tone->FrameCount()) / facts->rate + StartLeadSeconds));
+            static_cast<double>(tone->FrameCount()) / facts->rate + TonePlacement::KeyLeadSeconds));
     return true;
 }
 
@@ -442,29 +430,29 @@ bool PulseSoundService::GetDevCaps(std::uint32_t, std::uint32_t& support) {
 
 bool PulseSoundService::GetVolume(std::uint32_t, std::uint32_t& volume) {
     Impl& d = *impl_;
-    std::lock_guard lock(d.link);
+    std::lock_guard lock(d.context);
     volume = d.volume;
     if (!d.StreamReady()) return true;
     struct Query {
-        PulseContext* link;
+        PulseContext* context;
         std::uint32_t word;
         bool found = false;
-    } query{&d.link, d.volume};
-    const bool answered = d.link.Finish(pa_context_get_sink_input_info(
-        d.link.Context(), pa_stream_get_index(d.stream.get()),
+    } query{&d.context, d.volume};
+    const bool answered = d.context.Finish(pa_context_get_sink_input_info(
+        d.context.Context(), pa_stream_get_index(d.stream.get()),
         [](pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
             auto* q = static_cast<Query*>(userdata);
             if (eol == 0 && info) {
                 q->word = CvolumeToWord(info->volume);
                 q->found = true;
             }
-            PulseContext::Signal(q->link);
+            PulseContext::Signal(q->context);
         },
         &query));
-    if (!answered && d.link.State() == PulseContext::Link::Ready)
-        d.DropLink("the sound server does not answer");
+    if (!answered && d.context.State() == PulseContext::Link::Ready)
+        d.DropLink(PulseContext::NoAnswer);
     if (query.found) volume = d.volume = query.word;
-    if (query.found && d.link.SessionOverridesStreamVolume()) {
+    if (query.found && d.context.SessionOverridesStreamVolume()) {
         // What the session manager gave the stream may be another instance's full volume,
         // or that of a run that was killed: the user's own is the first one recorded.
         volume = d.userVolume.KeepFirst(query.word);
@@ -475,7 +463,7 @@ bool PulseSoundService::GetVolume(std::uint32_t, std::uint32_t& volume) {
 
 bool PulseSoundService::SetVolume(std::uint32_t, std::uint32_t volume) {
     Impl& d = *impl_;
-    std::lock_guard lock(d.link);
+    std::lock_guard lock(d.context);
     const bool changed = volume != d.volume || !d.volumeSet;
     d.volume = volume;
     d.volumeSet = true;

@@ -9,8 +9,9 @@
 // milliseconds past the one being played, and the server rewinds what it has already
 // mixed. Starts and stops are placed on the stream's timeline at the time the caller is
 // scheduled to be (see Schedule.h), not at the moment of the call, so tones and gaps are
-// exactly as long as scheduled; the mixer gives each end a short ramp centred on it (see
-// sound/ToneMixer.h) and the timeline follows the server's clock (sound/StreamTimeline.h).
+// exactly as long as scheduled (sound/TonePlacement.h); the mixer gives each end a short
+// ramp centred on it (sound/ToneMixer.h) and the timeline follows the server's clock
+// (sound/StreamTimeline.h).
 // The service plays from its own copy of the samples, decoded before it takes the loop's
 // lock: after a stop it never reads the caller's image again, and a large image never
 // holds up the writer.
@@ -40,16 +41,23 @@ class SteadyClock;
 
 class PulseSoundService final : public ISoundService, public IWaveOutVolume {
 public:
-    // `schedule`: the clock whose schedule places starts and stops; without one, they
-    // are placed at the real time of the call.
-    explicit PulseSoundService(SteadyClock* schedule = nullptr,
+    // `clock`: the clock whose schedule places starts and stops; without one, they are
+    // placed at the real time of the call.
+    explicit PulseSoundService(SteadyClock* clock = nullptr,
                                std::string applicationName = "QUIVEL",
                                std::string applicationId = "org.quivel.Quivel");
     ~PulseSoundService() override;
     PulseSoundService(const PulseSoundService&) = delete;
     PulseSoundService& operator=(const PulseSoundService&) = delete;
 
-    bool Connected();
+    enum class State {
+        Unconnected, // not tried yet
+        Ready,       // a stream runs: a tone starts at once
+        Corked,      // the stream rests after a long silence; the next tone wakes it
+        GivenUp,     // no server, or it stopped answering: silent until a later play retries
+    };
+    State CurrentState();
+    static const char* Name(State state);
     SoundOutput Output() { return {*this, *this}; }
 
     bool PlaySound(const std::uint8_t* image, std::uint32_t flags) override;

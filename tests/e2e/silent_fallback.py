@@ -14,7 +14,7 @@ out = subprocess.run([sys.argv[1], "800", "100:100", "300:100"], capture_output=
                      timeout=20)
 elapsed = (time.monotonic() - start) * 1000
 checks.true("exits cleanly", out.returncode == 0)
-checks.true("reports silence", out.stdout.split("\n")[0].startswith("silent"))
+checks.true("reports silence", out.stdout.split("\n")[0].startswith("given-up"))
 lines = [l for l in out.stderr.splitlines() if l.strip()]
 checks.true(f"one line on standard error ({lines})", len(lines) == 1)
 # 500 ms settle + 600 ms of pattern + 200 ms tail.

@@ -34,7 +34,7 @@ def attempt():
     calls = [[float(v) for v in line.split()] for line in lines[1:] if line.strip()]
 
     checks = Checks()
-    checks.true("the probe reached the sound server", lines[0].startswith("connected"))
+    checks.true("the probe reached the sound server", lines[0].startswith("ready"))
     print(f"the thread that feeds the server: {lines[0].split()[-1]}")
     if os.geteuid() == 0 and "--normal-priority" not in probe_options:
         # The kernel lets root schedule a thread in real time: the service must ask.

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
             const sched_param normal{};
             ::sched_setscheduler(sound.FeedThread(), SCHED_OTHER, &normal);
         }
-        std::printf("%s %s\n", sound.Connected() ? "connected" : "silent",
+        std::printf("%s %s\n", platform::PulseSoundService::Name(sound.CurrentState()),
                     sound.FeedRealtime() && !normalPriority ? "realtime" : "normal");
         std::fflush(stdout);
         clock.Sleep(500); // let the recorder settle on the running stream

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+// Where a start or a stop falls on an output stream's frames.
+//
+// A rhythm's events sound a fixed lead after their scheduled times, so that every tone and
+// gap keeps its length however late the caller woke (within Schedule::RhythmSlack). Any
+// other event (a key) sounds a short lead after the moment it was asked for: from when its
+// key moved, or else from the call. A key answered so late that the short lead has passed
+// sounds at the least lead after the frame playing now. Every frame returned is the middle
+// of the start's or stop's ramp.
+#pragma once
+
+#include "platform/Schedule.h"
+#include "platform/sound/StreamTimeline.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+class TonePlacement {
+public:
+    using Time = std::chrono::steady_clock::time_point;
+
+    // How far behind the moment it was asked for a key's start or stop sounds: the time
+    // the program takes to answer a key, and the rewritten samples to reach the server and
+    // the server to rewind its mix. A shorter lead answers sooner but, on a busy machine,
+    // lands more often in samples already played (a click); see bench/key_latency.sh.
+    static constexpr double KeyLeadSeconds = 0.008;
+    static constexpr double LeastLeadSeconds = 0.004;
+    // How far behind its scheduled time a rhythm sounds: the slack a late caller is allowed
+    // and the time its write needs to reach the server.
+    static constexpr double RhythmLeadSeconds =
+        std::chrono::duration<double>(Schedule::RhythmSlack).count() + 0.020;
+    // On a server that does not rewind, how far past what it has taken a tone may start.
+    static constexpr double TakenMarginSeconds = 0.003;
+
+    TonePlacement(const StreamTimeline& timeline, std::int64_t rampFrames)
+        : timeline_(timeline), half_(rampFrames / 2) {}
+
+    // A start asked for at `now`. `taken`: on a server that does not rewind, how far it has
+    // taken samples from the queue; nothing on one that rewinds.
+    std::int64_t Start(const Schedule::Moment& scheduled, Time now,
+                       std::optional<std::int64_t> taken) const;
+    // A stop of no rhythm, asked for at `asked` (its key's moment) and handled at `now`.
+    std::int64_t KeyStop(Time asked, Time now) const { return KeyFrame(asked, now); }
+
+private:
+    std::int64_t KeyFrame(Time asked, Time now) const;
+
+    const StreamTimeline& timeline_;
+    std::int64_t half_;
+};
+
+} // namespace platform

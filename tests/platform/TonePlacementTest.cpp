@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+#include "platform/sound/TonePlacement.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Schedule;
+using platform::StreamTimeline;
+using platform::TonePlacement;
+using Time = StreamTimeline::Time;
+
+// At 96 kHz a millisecond is 96 frames; a 4 ms ramp is centred 192 frames past its start.
+constexpr std::uint32_t Rate = 96000;
+constexpr std::int64_t Ms = 96;
+constexpr std::int64_t RampFrames = 4 * Ms;
+constexpr std::int64_t HalfRamp = RampFrames / 2;
+const Time T0 = Time{} + 50s;
+
+struct TonePlacementAt96k : ::testing::Test {
+    TonePlacementAt96k() { timeline.Observe(0, T0, false, false); } // frame 0 plays at T0
+    StreamTimeline timeline{Rate};
+    TonePlacement placement{timeline, RampFrames};
+};
+
+TEST_F(TonePlacementAt96k, WhereAToneStarts) {
+    const struct {
+        const char* name;
+        Schedule::Moment scheduled;
+        Time now;
+        std::optional<std::int64_t> taken;
+        std::int64_t frame; // the middle of the start's ramp
+    } rows[] = {
+        // A rhythm sounds 150 ms (130 ms of slack and 20 ms to reach the server) after
+        // its scheduled time, however late the call: its gaps keep their lengths.
+        {"rhythm, called on time", {T0 + 100ms, true, true}, T0 + 100ms, {}, 250 * Ms + HalfRamp},
+        {"rhythm, called 120 ms late", {T0 + 100ms, true, true}, T0 + 220ms, {}, 250 * Ms + HalfRamp},
+        // A key sounds 8 ms after it moved...
+        {"key, answered at once", {T0 + 10ms, false, false, true}, T0 + 12ms, {}, 18 * Ms + HalfRamp},
+        // ...but never closer than 4 ms to what plays now, whatever its stamp says.
+        {"key, answered late", {T0 + 10ms, false, false, true}, T0 + 30ms, {}, 34 * Ms + HalfRamp},
+        // Without a stamp, from the call: a tone lasts exactly as long as its wait.
+        {"no stamp: from the call", {T0 + 1ms, false, false, false}, T0 + 10ms, {}, 18 * Ms + HalfRamp},
+        // A server that does not rewind has taken samples that can no longer change.
+        {"after what the server took", {T0 + 100ms, true, true}, T0 + 100ms, 300 * Ms,
+         303 * Ms + HalfRamp},
+        {"what it took is long past", {T0 + 10ms, false, false, true}, T0 + 12ms, 5 * Ms,
+         18 * Ms + HalfRamp},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(placement.Start(row.scheduled, row.now, row.taken), row.frame) << row.name;
+}
+
+TEST_F(TonePlacementAt96k, AKeyStopsAsLongAfterItsReleaseAsItStartedAfterItsPress) {
+    // Same lead for both ends: the tone is as long as the hold.
+    const std::int64_t start = placement.Start({T0 + 10ms, false, false, true}, T0 + 11ms, {});
+    const std::int64_t stop = placement.KeyStop(T0 + 110ms, T0 + 111ms);
+    EXPECT_EQ(stop - start, 100 * Ms);
+    // A release answered late is cut at the least lead after the frame playing now.
+    EXPECT_EQ(placement.KeyStop(T0 + 110ms, T0 + 130ms), 134 * Ms + HalfRamp);
+}
+
+} // namespace
