@@ -296,6 +296,13 @@ struct PulseSoundService::Impl {
                (t->playing ? age * rate / static_cast<std::int64_t>(PA_USEC_PER_SEC) : 0);
     }
 
+    // On a server that does not rewind (it takes a graph cycle's samples at a time), how
+    // far it has taken them: nothing before that frame can change any more.
+    std::optional<std::int64_t> Taken() const {
+        if (context.ServerRewinds()) return std::nullopt;
+        return TakenFrame();
+    }
+
     // What a start waits for on the server, on the caller's thread: a resting stream
     // woken, and a new timeline's first word from the server. False without a stream.
     bool ReadyToStart() {
@@ -319,9 +326,7 @@ struct PulseSoundService::Impl {
         const Steady::time_point now = Steady::now();
         timeline->Observe(PlayingFrame(now), now, std::exchange(ranDry, false),
                           scheduled.continues);
-        const std::int64_t start = placement->Start(
-            scheduled, now,
-            context.ServerRewinds() ? std::nullopt : std::optional<std::int64_t>(TakenFrame()));
+        const std::int64_t start = placement->Start(scheduled, now, Taken());
         const Steady::time_point asked =
             scheduled.rhythm || scheduled.stamped ? scheduled.at : now;
         mixer->Start(std::move(tone), loop, start, asked);
@@ -339,8 +344,8 @@ struct PulseSoundService::Impl {
         const std::optional<std::int64_t> changed =
             scheduled.rhythm
                 ? mixer->StopAll(scheduled.at, writeIndex)
-                : mixer->CutAt(
-                      placement->KeyStop(scheduled.stamped ? scheduled.at : lastSound, lastSound));
+                : mixer->CutAt(placement->KeyStop(scheduled.stamped ? scheduled.at : lastSound,
+                                                  lastSound, Taken()));
         // Frames already queued past the stop are written again; what has already been
         // played cannot change.
         if (changed) WriteFrames(std::max(*changed, PlayingFrame(lastSound)), writeIndex);

@@ -9,12 +9,17 @@ std::int64_t TonePlacement::Start(const Schedule::Moment& scheduled, Time now,
                                   std::optional<std::int64_t> taken) const {
     // Outside a rhythm and without a key's moment, the tone sounds from the call, after
     // its own work (decoding the image), so that it lasts exactly until its stop.
-    std::int64_t start =
+    const std::int64_t start =
         scheduled.rhythm
             ? timeline_.FrameAt(scheduled.at) + timeline_.Frames(RhythmLeadSeconds) + half_
             : KeyFrame(scheduled.stamped ? scheduled.at : now, now);
-    if (taken) start = std::max(start, *taken + timeline_.Frames(TakenMarginSeconds) + half_);
-    return start;
+    return AfterTaken(start, taken);
+}
+
+std::int64_t TonePlacement::AfterTaken(std::int64_t frame,
+                                       std::optional<std::int64_t> taken) const {
+    if (!taken) return frame;
+    return std::max(frame, *taken + timeline_.Frames(TakenMarginSeconds) + half_);
 }
 
 std::int64_t TonePlacement::KeyFrame(Time asked, Time now) const {

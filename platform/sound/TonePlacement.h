@@ -43,10 +43,15 @@ public:
     std::int64_t Start(const Schedule::Moment& scheduled, Time now,
                        std::optional<std::int64_t> taken) const;
     // A stop of no rhythm, asked for at `asked` (its key's moment) and handled at `now`.
-    std::int64_t KeyStop(Time asked, Time now) const { return KeyFrame(asked, now); }
+    // It keeps after what the server has taken as its start did, so a key's tone stays as
+    // long as the hold when the server holds back both ends alike.
+    std::int64_t KeyStop(Time asked, Time now, std::optional<std::int64_t> taken) const {
+        return AfterTaken(KeyFrame(asked, now), taken);
+    }
 
 private:
     std::int64_t KeyFrame(Time asked, Time now) const;
+    std::int64_t AfterTaken(std::int64_t frame, std::optional<std::int64_t> taken) const;
 
     const StreamTimeline& timeline_;
     std::int64_t half_;

@@ -57,10 +57,20 @@ TEST_F(TonePlacementAt96k, WhereAToneStarts) {
 TEST_F(TonePlacementAt96k, AKeyStopsAsLongAfterItsReleaseAsItStartedAfterItsPress) {
     // Same lead for both ends: the tone is as long as the hold.
     const std::int64_t start = placement.Start({T0 + 10ms, false, false, true}, T0 + 11ms, {});
-    const std::int64_t stop = placement.KeyStop(T0 + 110ms, T0 + 111ms);
+    const std::int64_t stop = placement.KeyStop(T0 + 110ms, T0 + 111ms, {});
     EXPECT_EQ(stop - start, 100 * Ms);
     // A release answered late is cut at the least lead after the frame playing now.
-    EXPECT_EQ(placement.KeyStop(T0 + 110ms, T0 + 130ms), 134 * Ms + HalfRamp);
+    EXPECT_EQ(placement.KeyStop(T0 + 110ms, T0 + 130ms, {}), 134 * Ms + HalfRamp);
+}
+
+TEST_F(TonePlacementAt96k, OnAServerThatTakesAheadBothEndsOfAKeysToneWaitAlike) {
+    // The server has taken 15 ms past each end's moment: the tone starts and stops that
+    // much later, and lasts as long as the hold.
+    const std::int64_t start =
+        placement.Start({T0 + 10ms, false, false, true}, T0 + 11ms, 25 * Ms);
+    const std::int64_t stop = placement.KeyStop(T0 + 110ms, T0 + 111ms, 125 * Ms);
+    EXPECT_EQ(start, 28 * Ms + HalfRamp);
+    EXPECT_EQ(stop - start, 100 * Ms);
 }
 
 } // namespace
