@@ -53,7 +53,7 @@ public:
     void FormCreate();
     void SpinEdit2Change();
 
-    MorseOutput Output() { return {*ToneGen1, clock_}; }
+    TimedTone Output() { return {*ToneGen1, clock_}; }
     // The training window that Button1 opens; the program hands it over once both exist.
     void SetTrainingWindow(TForm2* training) { training_ = training; }
 

@@ -7,7 +7,7 @@ bool IsEditingKey(std::uint16_t Key) {
 }
 } // namespace
 
-void TManualKey::Edit3KeyDown(std::uint16_t Key, const MorseOutput& out) {
+void TManualKey::Edit3KeyDown(std::uint16_t Key, const TimedTone& out) {
     if (IsEditingKey(Key)) return;
     if (KeyIsDown) return; // only the first key-down of a held key counts
     out.ToneGen.Play();
@@ -15,7 +15,7 @@ void TManualKey::Edit3KeyDown(std::uint16_t Key, const MorseOutput& out) {
     KeyDownTick = out.Clock.TickCount();
 }
 
-std::string TManualKey::Edit3KeyUp(std::uint16_t Key, const MorseOutput& out, std::string morse) {
+std::string TManualKey::Edit3KeyUp(std::uint16_t Key, const TimedTone& out, std::string morse) {
     out.ToneGen.Stop();
     KeyIsDown = false;
 
@@ -42,7 +42,7 @@ std::string TManualKey::Edit3KeyUp(std::uint16_t Key, const MorseOutput& out, st
     return morse;
 }
 
-std::optional<std::string> TManualKey::EndHold(const MorseOutput& out, const std::string& morse) {
+std::optional<std::string> TManualKey::EndHold(const TimedTone& out, const std::string& morse) {
     if (!KeyIsDown) return std::nullopt;
     return Edit3KeyUp(VK_OTHER, out, morse);
 }

@@ -6,7 +6,7 @@
 // wrap of the tick counter does not disturb them.
 #pragma once
 
-#include "morse/MorseOutput.h"
+#include "morse/TimedTone.h"
 #include "platform/VirtualKeys.h"
 
 #include <cstdint>
@@ -26,11 +26,11 @@ public:
     std::uint32_t KeyDownTick = 0;
     std::uint32_t KeyUpTick = 0;
 
-    void Edit3KeyDown(std::uint16_t Key, const MorseOutput& out);
+    void Edit3KeyDown(std::uint16_t Key, const TimedTone& out);
     // Stops the tone and returns the Morse field's text after the release of Key.
-    std::string Edit3KeyUp(std::uint16_t Key, const MorseOutput& out, std::string morse);
+    std::string Edit3KeyUp(std::uint16_t Key, const TimedTone& out, std::string morse);
     // The key field lost the focus while a key was held: the key's release will go
     // elsewhere. The tone stops now, and the press keys the element that was heard, as a
     // release at this moment would: the new Morse text, or nothing when no key was held.
-    std::optional<std::string> EndHold(const MorseOutput& out, const std::string& morse);
+    std::optional<std::string> EndHold(const TimedTone& out, const std::string& morse);
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "morse/Morse.h"
 
+#include "platform/Ascii.h"
+
 #include <optional>
 #include <unordered_map>
 
@@ -46,7 +48,7 @@ std::string TextToMorse(const std::string& Text) {
     std::string result;
     result.reserve(Text.size() * 5);
     for (char raw : Text) {
-        char c = (raw >= 'a' && raw <= 'z') ? static_cast<char>(raw - 'a' + 'A') : raw;
+        const char c = platform::UpperCased(raw);
         if (const auto& code = codes[static_cast<unsigned char>(c)]) {
             result += *code;
             result += ' ';

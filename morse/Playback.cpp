@@ -18,7 +18,7 @@ void SleepFor(platform::IClock& clock, std::uint64_t milliseconds) {
 }
 } // namespace
 
-void PlayMorseChar(char Ch, std::int32_t U, const MorseOutput& out) {
+void PlayMorseChar(char Ch, std::int32_t U, const TimedTone& out) {
     const std::uint64_t unit = ElementLength(U);
     switch (Ch) {
     case '.':
@@ -44,7 +44,7 @@ void PlayMorseChar(char Ch, std::int32_t U, const MorseOutput& out) {
 }
 
 void TMorsePlayback::SomClick(std::int32_t U, const std::string& M,
-                              const std::function<void()>& PumpMessages, const MorseOutput& out) {
+                              const std::function<void()>& PumpMessages, const TimedTone& out) {
     MorsePlaying = !MorsePlaying;
     // A playback is one rhythm from its first character to its last (the second press
     // only stops the running one).

@@ -5,7 +5,7 @@
 // press of the button stops it.
 #pragma once
 
-#include "morse/MorseOutput.h"
+#include "morse/TimedTone.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,7 +16,7 @@ std::uint32_t ElementLength(std::int32_t U);
 
 // Sounds or waits out one character of a Morse string at element length U (ms): "." is U of
 // tone, "_" 3U, each followed by U of silence; " " is 3U of silence; anything else U.
-void PlayMorseChar(char Ch, std::int32_t U, const MorseOutput& out);
+void PlayMorseChar(char Ch, std::int32_t U, const TimedTone& out);
 
 // The sound button's playback, owned by the main window.
 class TMorsePlayback {
@@ -28,5 +28,5 @@ public:
     // stops the running playback. PumpMessages runs every pending event before each
     // character (a second click among them).
     void SomClick(std::int32_t U, const std::string& M, const std::function<void()>& PumpMessages,
-                  const MorseOutput& out);
+                  const TimedTone& out);
 };

@@ -50,19 +50,23 @@ pa_cvolume VolumeToCvolume(std::uint32_t word) {
     pa_cvolume cv;
     pa_cvolume_init(&cv);
     cv.channels = Channels;
-    cv.values[0] = static_cast<pa_volume_t>(std::uint64_t{word & 0xFFFF} * PA_VOLUME_NORM / 0xFFFF);
-    cv.values[1] = static_cast<pa_volume_t>(std::uint64_t{word >> 16} * PA_VOLUME_NORM / 0xFFFF);
+    const auto channel = [](std::uint32_t value) {
+        return static_cast<pa_volume_t>(std::uint64_t{value} * PA_VOLUME_NORM / FullChannelVolume);
+    };
+    cv.values[0] = channel(LeftOfVolumeWord(word));
+    cv.values[1] = channel(RightOfVolumeWord(word));
     return cv;
 }
 
 std::uint32_t CvolumeToWord(const pa_cvolume& cv) {
     auto channel = [](pa_volume_t v) {
         return static_cast<std::uint32_t>(std::min<std::uint64_t>(
-            0xFFFF, (std::uint64_t{v} * 0xFFFF + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM));
+            FullChannelVolume,
+            (std::uint64_t{v} * FullChannelVolume + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM));
     };
     const std::uint32_t left = channel(cv.values[0]);
     const std::uint32_t right = channel(cv.channels > 1 ? cv.values[1] : cv.values[0]);
-    return left | right << 16;
+    return VolumeWord(left, right);
 }
 
 } // namespace
@@ -83,7 +87,7 @@ struct PulseSoundService::Impl {
     bool corked = false;
     Steady::time_point lastSound = Steady::now();
     std::vector<float> mixBuffer;
-    std::uint32_t volume = 0xFFFFFFFF;
+    std::uint32_t volume = VolumeWord(FullChannelVolume, FullChannelVolume);
     bool volumeSet = false; // by SetVolume, since the start
     VolumeRecord userVolume;
     bool userVolumeRecorded = false; // this instance read the user's volume from the record
@@ -404,7 +408,7 @@ bool PulseSoundService::PlaySound(const std::uint8_t* image, std::uint32_t flags
     d.context.RunOnLoopThread([&] {
         if (d.StreamReady()) d.StopTones(scheduled);
     });
-    const std::optional<WaveHeaderFacts> facts = image ? ReadWaveHeaderFacts(image) : std::nullopt;
+    const std::optional<WaveFormat> facts = image ? ReadWaveHeader(image) : std::nullopt;
     if (!facts) return image == nullptr;
     // Recognising or decoding a large image takes a while: never under the loop's lock.
     if (!d.lastTone || !d.lastTone->Holds(image, *facts)) d.lastTone = DecodeTone(image, *facts);

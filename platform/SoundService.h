@@ -21,6 +21,14 @@ inline constexpr std::uint32_t SND_LOOP = 0x0008;
 
 inline constexpr std::uint32_t WAVECAPS_LRVOLUME = 0x0008;
 
+// The volume word's two channels, each 0 (silent) to FullChannelVolume.
+inline constexpr std::uint32_t FullChannelVolume = 0xFFFF;
+constexpr std::uint32_t VolumeWord(std::uint32_t left, std::uint32_t right) {
+    return (left & FullChannelVolume) | (right & FullChannelVolume) << 16;
+}
+constexpr std::uint32_t LeftOfVolumeWord(std::uint32_t word) { return word & FullChannelVolume; }
+constexpr std::uint32_t RightOfVolumeWord(std::uint32_t word) { return word >> 16; }
+
 class ISoundService {
 public:
     virtual ~ISoundService() = default;
@@ -64,7 +72,7 @@ public:
     }
 
 private:
-    std::uint32_t volume_ = 0xFFFFFFFF;
+    std::uint32_t volume_ = VolumeWord(FullChannelVolume, FullChannelVolume);
 };
 
 } // namespace platform

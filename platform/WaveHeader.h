@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The facts of a 44-byte RIFF/WAVE header of PCM samples: what the sound service needs to
-// play an image and what the tone generator reads back from its own.
+// The 44-byte RIFF/WAVE header of PCM samples: the tone generator writes it, the sound
+// service reads it to play an image.
 #pragma once
 
 #include <cstdint>
@@ -8,18 +8,20 @@
 
 namespace platform {
 
-struct WaveHeaderFacts {
+struct WaveFormat {
     std::uint32_t rate = 0;
     std::uint32_t channels = 0; // 1 or 2
     std::uint32_t bits = 0;     // 8 or 16
     std::uint32_t dataSize = 0; // bytes of samples after the header
-    bool operator==(const WaveHeaderFacts&) const = default;
+    bool operator==(const WaveFormat&) const = default;
 };
 
 inline constexpr std::uint32_t WaveHeaderBytes = 44;
 
 // Nothing when the bytes are not such a header (another layout, another encoding than PCM,
 // other than one or two channels of 8 or 16 bits, a rate outside 8000..192000).
-std::optional<WaveHeaderFacts> ReadWaveHeaderFacts(const std::uint8_t* header);
+std::optional<WaveFormat> ReadWaveHeader(const std::uint8_t* header);
+// Fills the 44 bytes of `header` for samples of `format`.
+void WriteWaveHeader(const WaveFormat& format, std::uint8_t* header);
 
 } // namespace platform

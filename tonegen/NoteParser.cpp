@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tonegen/NoteParser.h"
 
+#include "platform/Ascii.h"
+
 #include <cmath>
 
 namespace {
@@ -26,8 +28,7 @@ std::string TrimUpper(const std::string& text) {
     while (first < last && static_cast<unsigned char>(text[first]) <= 32) ++first;
     while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
     std::string s = text.substr(first, last - first);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : s) c = platform::UpperCased(c);
     return s;
 }
 

@@ -8,6 +8,7 @@
 #include "tonegen/ToneGen.h"
 #include "tonegen/WavImage.h"
 
+#include "platform/LittleEndian.h"
 #include "platform/SoundService.h"
 
 #include <algorithm>
@@ -238,10 +239,8 @@ void WriteFrames(Mix& mix, bool stereo, std::uint8_t* samples) {
     if (mix.sixteenBit) {
         for (std::size_t n = 0; n < frames; ++n) {
             const std::uint16_t v = mix.wide[n];
-            const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(v),
-                                           static_cast<std::uint8_t>(v >> 8)};
-            std::memcpy(samples + n * (stereo ? 4 : 2), bytes, 2);
-            if (stereo) std::memcpy(samples + n * 4 + 2, bytes, 2);
+            platform::PutLittle16(samples + n * (stereo ? 4 : 2), v);
+            if (stereo) platform::PutLittle16(samples + n * 4 + 2, v);
         }
     } else if (stereo) {
         for (std::size_t n = 0; n < frames; ++n)
@@ -255,9 +254,9 @@ void WriteFrames(Mix& mix, bool stereo, std::uint8_t* samples) {
 
 bool TToneGen::Render(bool WithEnvelope) {
     NoiseSeedScope seed;
-    const WaveFormat format{FStereo, FResolution == tg16Bit, FQuality == tgHiQ};
+    const ToneFormat format{FStereo, FResolution == tg16Bit, FQuality == tgHiQ};
     const std::uint32_t dataSize = WaveDataSize(format, FDuration);
-    std::uint8_t header[WaveHeaderSize];
+    std::uint8_t header[platform::WaveHeaderBytes];
     WriteWaveHeader(format.stereo, format.sixteenBit, format.highRate, header, dataSize);
 
     output_.sound.PlaySound(nullptr, platform::SND_SYNC);
@@ -272,7 +271,7 @@ bool TToneGen::Render(bool WithEnvelope) {
     }
 
     FDataSize = static_cast<std::int32_t>(bufferSize);
-    std::memcpy(FData.get(), header, WaveHeaderSize);
+    std::memcpy(FData.get(), header, platform::WaveHeaderBytes);
 
     std::int64_t total = 0;
     for (std::int16_t a : FAMAmplitudes)
@@ -280,7 +279,7 @@ bool TToneGen::Render(bool WithEnvelope) {
 
     std::vector<Voice> voices;
     voices.push_back({100 - total, FFrequency, FWaveform});
-    for (int i = 0; i < ToneGenSlotCount; ++i) {
+    for (int i = 0; i < PartialSlotCount; ++i) {
         std::int64_t share = total > 100 ? FAMAmplitudes[i] * 100 / total : FAMAmplitudes[i];
         std::int64_t frequency;
         if (FAMUseMultiplier) {
@@ -299,17 +298,17 @@ bool TToneGen::Render(bool WithEnvelope) {
     // Every frame that starts inside the data; the last frame of odd-sized 16-bit data runs
     // into the spare bytes.
     const std::size_t frames = (dataSize + format.FrameSize() - 1) / format.FrameSize();
-    Mix mix(format.sixteenBit, format.stereo, frames, FData.get() + WaveHeaderSize);
+    Mix mix(format.sixteenBit, format.stereo, frames, FData.get() + platform::WaveHeaderBytes);
     for (const Voice& voice : voices)
         if (voice.share > 0 && voice.frequency > 0) RenderVoice(mix, format.SampleRate(), voice);
-    WriteFrames(mix, format.stereo, FData.get() + WaveHeaderSize);
+    WriteFrames(mix, format.stereo, FData.get() + platform::WaveHeaderBytes);
     // The spare bytes behind the frames hold silence.
-    const std::size_t written = WaveHeaderSize + frames * format.FrameSize();
+    const std::size_t written = platform::WaveHeaderBytes + frames * format.FrameSize();
     std::memset(FData.get() + written, format.FillByte(), bufferSize - written);
 
     FADSRStale = true;
     FDirty = false;
     FPlainStale = false;
-    if (WithEnvelope) ApplyADSR(FData.get() + WaveHeaderSize, dataSize, FStereo);
+    if (WithEnvelope) ApplyADSR(FData.get() + platform::WaveHeaderBytes, dataSize, FStereo);
     return true;
 }

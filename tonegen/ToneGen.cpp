@@ -21,7 +21,7 @@ std::int32_t instances = 0;
 std::uint32_t savedWaveVolume = 0;
 
 // A slot number that a caller forced outside the enumeration addresses the nearest slot.
-int SlotIndex(TTGAMLevel slot) { return std::min<int>(slot, ToneGenSlotCount - 1); }
+int PartialSlot(TTGAMLevel slot) { return std::min<int>(slot, PartialSlotCount - 1); }
 
 const char* const waveNames[] = {"tgSine", "tgSquare", "tgTriangle", "tgSawtooth", "tgNoise"};
 const char* const resolutionNames[] = {"tg16Bit", "tg8Bit"};
@@ -188,7 +188,7 @@ void TToneGen::SetStereo(bool value) {
     FDirty = true;
 }
 void TToneGen::SetAMLevel(TTGAMLevel value) {
-    FAMLevel = static_cast<TTGAMLevel>(SlotIndex(value));
+    FAMLevel = static_cast<TTGAMLevel>(PartialSlot(value));
     SetAMAmplitude(FAMAmplitudes[FAMLevel]);
     SetAMWaveform(FAMWaveforms[FAMLevel]);
     SetAMFrequency(FAMFrequencies[FAMLevel]);
@@ -215,7 +215,7 @@ void TToneGen::SetAMUseMultiplier(bool value) {
 }
 
 void TToneGen::ResetAM() {
-    for (int i = 0; i < ToneGenSlotCount; ++i) {
+    for (int i = 0; i < PartialSlotCount; ++i) {
         FAMAmplitudes[i] = 0;
         FAMWaveforms[i] = tgSine;
         FAMFrequencies[i] = static_cast<float>(i + 1) / 2.0f;
@@ -225,7 +225,7 @@ void TToneGen::ResetAM() {
 
 void TToneGen::SetAMParameter(TTGAMLevel slot, std::int16_t amplitude, float frequency,
                               TTGWave waveform) {
-    int i = SlotIndex(slot);
+    int i = PartialSlot(slot);
     FAMAmplitudes[i] = amplitude;
     FAMFrequencies[i] = frequency;
     FAMWaveforms[i] = waveform;
@@ -298,8 +298,8 @@ void TToneGen::DefineProperties(platform::TFiler& filer) {
 }
 
 void TToneGen::WriteAMArray(platform::TMemoryStream& stream) const {
-    WriteLE<std::int32_t>(stream, ToneGenSlotCount - 1);
-    for (int i = 0; i < ToneGenSlotCount; ++i) {
+    WriteLE<std::int32_t>(stream, PartialSlotCount - 1);
+    for (int i = 0; i < PartialSlotCount; ++i) {
         WriteLE<std::int32_t>(stream, FAMAmplitudes[i]);
         WriteLE<std::uint32_t>(stream, FAMWaveforms[i]);
         WriteLE<float>(stream, FAMFrequencies[i]);
@@ -311,7 +311,7 @@ void TToneGen::ReadAMArray(platform::TMemoryStream& stream) {
     if (last < 0) return;
     // Records past the eighth have no slot; they are left unread, so no count, however
     // large, makes the reader walk the stream for them.
-    std::int32_t lastStored = std::min<std::int32_t>(last, ToneGenSlotCount - 1);
+    std::int32_t lastStored = std::min<std::int32_t>(last, PartialSlotCount - 1);
     for (std::int32_t i = 0; i <= lastStored; ++i) {
         auto amplitude = ReadLE<std::int32_t>(stream);
         auto waveform = ReadLE<std::uint32_t>(stream);
@@ -334,7 +334,7 @@ std::int32_t TToneGen::SetNote(const std::string& note) {
 }
 
 float TToneGen::SetAMNote(TTGAMLevel slot, const std::string& note) {
-    const int i = SlotIndex(slot);
+    const int i = PartialSlot(slot);
     std::int32_t octave = FAMOctaves[i];
     std::int32_t f = NoteToFrequency(note, octave);
     if (f <= 0) return 0.0f;

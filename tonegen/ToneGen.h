@@ -34,7 +34,7 @@ enum TTGAMLevel : std::uint8_t {
     tgAMLevel8
 };
 
-inline constexpr int ToneGenSlotCount = 8;
+inline constexpr int PartialSlotCount = 8;
 
 // The published properties' initial values, which are also their storage defaults: a
 // property is stored only when it differs from its entry here.
@@ -136,10 +136,10 @@ public:
     // Read access to state that tests and callers inspect.
     std::int32_t DataSize() const { return FDataSize; }
     std::int32_t Octave() const { return FOctave; }
-    std::int16_t SlotAmplitude(TTGAMLevel slot) const { return FAMAmplitudes[slot]; }
-    TTGWave SlotWaveform(TTGAMLevel slot) const { return FAMWaveforms[slot]; }
-    float SlotFrequency(TTGAMLevel slot) const { return FAMFrequencies[slot]; }
-    std::int32_t SlotOctave(TTGAMLevel slot) const { return FAMOctaves[slot]; }
+    std::int16_t PartialAmplitude(TTGAMLevel slot) const { return FAMAmplitudes[slot]; }
+    TTGWave PartialWaveform(TTGAMLevel slot) const { return FAMWaveforms[slot]; }
+    float PartialFrequency(TTGAMLevel slot) const { return FAMFrequencies[slot]; }
+    std::int32_t PartialOctave(TTGAMLevel slot) const { return FAMOctaves[slot]; }
 
     // Class-wide values.
     static std::int32_t ToneGenInstances();
@@ -185,8 +185,8 @@ private:
     bool FAMUseMultiplier = TToneGenDefaults::AMUseMultiplier;
     std::int32_t FOctave = 4;
     TTGAMLevel FAMLevel = TToneGenDefaults::AMLevel;
-    std::array<std::int16_t, ToneGenSlotCount> FAMAmplitudes{};
-    std::array<TTGWave, ToneGenSlotCount> FAMWaveforms{};
-    std::array<float, ToneGenSlotCount> FAMFrequencies{};
-    std::array<std::int32_t, ToneGenSlotCount> FAMOctaves{};
+    std::array<std::int16_t, PartialSlotCount> FAMAmplitudes{};
+    std::array<TTGWave, PartialSlotCount> FAMWaveforms{};
+    std::array<float, PartialSlotCount> FAMFrequencies{};
+    std::array<std::int32_t, PartialSlotCount> FAMOctaves{};
 };

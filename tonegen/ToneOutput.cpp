@@ -8,7 +8,7 @@
 namespace {
 // A channel percent (0..100) as a channel value of the volume word.
 std::uint32_t ChannelValue(std::int16_t percent) {
-    return static_cast<std::uint32_t>(percent) * 0xFFFFu / 100u;
+    return static_cast<std::uint32_t>(percent) * platform::FullChannelVolume / 100u;
 }
 } // namespace
 
@@ -53,7 +53,8 @@ bool TToneGen::PrepareADSR() {
 void TToneGen::PresetVolume() { ApplyVolume(); }
 
 void TToneGen::ApplyVolume() const {
-    std::uint32_t word = ChannelValue(FLeftVolume) | (ChannelValue(FRightVolume) << 16);
+    const std::uint32_t word =
+        platform::VolumeWord(ChannelValue(FLeftVolume), ChannelValue(FRightVolume));
     output_.volume.SetVolume(FDeviceID, word);
 }
 
@@ -64,7 +65,8 @@ std::uint32_t TToneGen::GetDeviceVolume() const {
     if (!device.GetDevCaps(FDeviceID, support)) support = 0;
     std::uint32_t word = 0;
     if (!device.GetVolume(FDeviceID, word)) word = 0;
-    if (!(support & platform::WAVECAPS_LRVOLUME)) word = (word & 0xFFFFu) | (word << 16);
+    if (!(support & platform::WAVECAPS_LRVOLUME))
+        word = platform::VolumeWord(platform::LeftOfVolumeWord(word), platform::LeftOfVolumeWord(word));
     return word;
 }
 

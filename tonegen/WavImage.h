@@ -11,11 +11,10 @@
 
 #include <cstdint>
 
-inline constexpr std::uint32_t WaveHeaderSize = platform::WaveHeaderBytes;
 inline constexpr std::uint32_t WaveSpareSize = 32;
-inline constexpr std::uint32_t WaveOverhead = WaveHeaderSize + WaveSpareSize;
+inline constexpr std::uint32_t WaveOverhead = platform::WaveHeaderBytes + WaveSpareSize;
 
-struct WaveFormat {
+struct ToneFormat {
     bool stereo = false;
     bool sixteenBit = true;
     bool highRate = true;
@@ -29,7 +28,7 @@ struct WaveFormat {
 
 // Bytes of sample data for a duration in milliseconds: the mono size rounded down, then
 // doubled for stereo.
-std::uint32_t WaveDataSize(const WaveFormat& format, std::int32_t durationMs);
+std::uint32_t WaveDataSize(const ToneFormat& format, std::int32_t durationMs);
 
 // Fills the 44 header bytes for data of the given size.
 void WriteWaveHeader(bool Stereo, bool SixteenBit, bool HighRate, std::uint8_t* Header,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "training/Training.h"
 
+#include "platform/Ascii.h"
 #include "tonegen/Random.h"
 
 std::size_t TrainingSetSize(int item) {
@@ -53,8 +54,7 @@ const tcm& TTrainingQuiz::AskedCharacter() const {
 }
 
 Verdict TTrainingQuiz::JudgeAnswer(char typed) {
-    char upper = (typed >= 'a' && typed <= 'z') ? static_cast<char>(typed - 'a' + 'A') : typed;
-    if (upper == AskedCharacter().Letter) {
+    if (platform::UpperCased(typed) == AskedCharacter().Letter) {
         NextTrainingChar();
         return Verdict::Right;
     }

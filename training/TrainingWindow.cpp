@@ -17,7 +17,7 @@
 
 #include <utility>
 
-TForm2::TForm2(MorseOutput output, const platform::TSpinEdit& elementLength, QWidget* parent)
+TForm2::TForm2(TimedTone output, const platform::TSpinEdit& elementLength, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       Quiz(output.Clock), output_(output), elementLength_(elementLength) {

@@ -24,7 +24,7 @@ class TForm2 : public QDialog {
 public:
     // The window sounds through the main window's tone generator, at the element length
     // its field holds when each symbol is played; the main window hands both over.
-    TForm2(MorseOutput output, const platform::TSpinEdit& elementLength,
+    TForm2(TimedTone output, const platform::TSpinEdit& elementLength,
            QWidget* parent = nullptr);
     ~TForm2() override;
 
@@ -57,7 +57,7 @@ private:
     void ArmTimer1();
     void ShowVerdict(const QString& text, const QColor& colour);
 
-    MorseOutput output_;
+    TimedTone output_;
     const platform::TSpinEdit& elementLength_;
     QButtonGroup* items_;
     bool centred_ = false;

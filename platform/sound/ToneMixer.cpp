@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/sound/ToneMixer.h"
 
+#include "platform/LittleEndian.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,11 +20,11 @@ double RaisedCosine(double x) { // 0 at x <= 0, 1 at x >= 1
 }
 } // namespace
 
-bool Tone::Holds(const std::uint8_t* image, const WaveHeaderFacts& facts) const {
+bool Tone::Holds(const std::uint8_t* image, const WaveFormat& facts) const {
     return format == facts && std::memcmp(raw.data(), image + WaveHeaderBytes, facts.dataSize) == 0;
 }
 
-std::shared_ptr<const Tone> DecodeTone(const std::uint8_t* image, const WaveHeaderFacts& facts) {
+std::shared_ptr<const Tone> DecodeTone(const std::uint8_t* image, const WaveFormat& facts) {
     auto tone = std::make_shared<Tone>();
     tone->format = facts;
     const std::uint8_t* data = image + WaveHeaderBytes;
@@ -35,7 +37,7 @@ std::shared_ptr<const Tone> DecodeTone(const std::uint8_t* image, const WaveHead
         for (std::uint32_t ch = 0; ch < 2; ++ch) {
             const std::uint8_t* p = data + i * frameSize + std::min(ch, facts.channels - 1) * bytes;
             const float v = facts.bits == 16
-                                ? static_cast<float>(std::int16_t(p[0] | p[1] << 8)) / 32768.0f
+                                ? static_cast<float>(std::int16_t(GetLittle16(p))) / 32768.0f
                                 : (static_cast<float>(p[0]) - 128.0f) / 128.0f;
             tone->frames[std::size_t{i} * 2 + ch] = v;
         }

@@ -22,16 +22,16 @@
 namespace platform {
 
 struct Tone {
-    WaveHeaderFacts format;
+    WaveFormat format;
     std::vector<std::uint8_t> raw; // the data area as handed over, to recognise it again
     std::vector<float> frames;     // left, right, left, right, ... in -1..1
     std::int64_t FrameCount() const { return static_cast<std::int64_t>(frames.size() / 2); }
     // Whether an image holds these very samples.
-    bool Holds(const std::uint8_t* image, const WaveHeaderFacts& facts) const;
+    bool Holds(const std::uint8_t* image, const WaveFormat& facts) const;
 };
 
 // A mono image is sounded on both channels.
-std::shared_ptr<const Tone> DecodeTone(const std::uint8_t* image, const WaveHeaderFacts& facts);
+std::shared_ptr<const Tone> DecodeTone(const std::uint8_t* image, const WaveFormat& facts);
 
 class ToneMixer {
 public:

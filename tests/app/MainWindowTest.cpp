@@ -90,7 +90,7 @@ TEST_F(MainWindowFixture, ToneGen1CarriesItsStoredSettingsAndFollowsTheFrequency
     EXPECT_EQ(form->ToneGen1->Frequency(), 800);
     EXPECT_EQ(form->ToneGen1->Duration(), 1000);
     EXPECT_TRUE(form->ToneGen1->Loop());
-    EXPECT_EQ(form->ToneGen1->SlotFrequency(tgAMLevel8), 4.0f);
+    EXPECT_EQ(form->ToneGen1->PartialFrequency(tgAMLevel8), 4.0f);
     form->SpinEdit2->setText("5");
     EXPECT_EQ(form->ToneGen1->Frequency(), 20);
     form->SpinEdit2->setText("");

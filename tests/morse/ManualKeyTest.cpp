@@ -25,7 +25,7 @@ struct KeyFixture : ::testing::Test {
     RecordingSound sound{&clock};
     TToneGen tone{sound.Output()};
     Fields fields;
-    MorseOutput out{tone, clock};
+    TimedTone out{tone, clock};
     TManualKey manualKey;
 
     KeyFixture() {

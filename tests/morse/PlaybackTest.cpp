@@ -14,7 +14,7 @@ struct MorseFixture : ::testing::Test {
     platform::VirtualClock clock;
     RecordingSound sound{&clock};
     TToneGen tone{sound.Output()};
-    MorseOutput out{tone, clock};
+    TimedTone out{tone, clock};
 
     TMorsePlayback playback;
     MorseFixture() { tone.SetLoop(true); }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/sound/ToneMixer.h"
+#include "platform/WaveHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform::DecodeTone;
 using platform::ToneMixer;
-using platform::WaveHeaderFacts;
+using platform::WaveFormat;
 using Time = ToneMixer::Time;
 
 constexpr std::uint32_t Rate = 96000;
@@ -20,25 +21,7 @@ const Time T0 = Time{} + 10s;
 // A mono 16-bit image of a constant level: its envelope is what the mixer makes of it.
 std::vector<std::uint8_t> ConstantImage(std::int16_t level, std::uint32_t frames) {
     std::vector<std::uint8_t> image(platform::WaveHeaderBytes + frames * 2);
-    std::memcpy(image.data(), "RIFF", 4);
-    std::memcpy(image.data() + 8, "WAVEfmt ", 8);
-    const auto put16 = [&](int at, std::uint32_t v) {
-        image[at] = static_cast<std::uint8_t>(v);
-        image[at + 1] = static_cast<std::uint8_t>(v >> 8);
-    };
-    const auto put32 = [&](int at, std::uint32_t v) {
-        put16(at, v & 0xFFFF);
-        put16(at + 2, v >> 16);
-    };
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 1);
-    put32(24, Rate);
-    put32(28, Rate * 2);
-    put16(32, 2);
-    put16(34, 16);
-    std::memcpy(image.data() + 36, "data", 4);
-    put32(40, frames * 2);
+    platform::WriteWaveHeader({Rate, 1, 16, frames * 2}, image.data());
     for (std::uint32_t i = 0; i < frames; ++i) {
         std::memcpy(image.data() + 44 + i * 2, &level, 2);
     }
@@ -47,7 +30,7 @@ std::vector<std::uint8_t> ConstantImage(std::int16_t level, std::uint32_t frames
 
 std::shared_ptr<const platform::Tone> Constant(std::uint32_t frames = Rate) {
     const auto image = ConstantImage(16384, frames); // 0.5
-    const auto facts = platform::ReadWaveHeaderFacts(image.data());
+    const auto facts = platform::ReadWaveHeader(image.data());
     EXPECT_TRUE(facts.has_value());
     return DecodeTone(image.data(), *facts);
 }

@@ -9,7 +9,7 @@
 
 HeardSound Hear(const std::uint8_t* image) {
     HeardSound heard;
-    const auto facts = image ? platform::ReadWaveHeaderFacts(image) : std::nullopt;
+    const auto facts = image ? platform::ReadWaveHeader(image) : std::nullopt;
     if (!facts) return heard;
     heard.rate = facts->rate;
     heard.channels = facts->channels;

@@ -67,8 +67,8 @@ TEST_F(ComponentFixture, FreshInstancePlaysTheDefaultTone) {
 
     for (int i = 0; i < 8; ++i) {
         auto slot = static_cast<TTGAMLevel>(i);
-        EXPECT_EQ(t.SlotAmplitude(slot), 0);
-        EXPECT_EQ(t.SlotFrequency(slot), static_cast<float>(i + 1) / 2.0f) << "multiples";
+        EXPECT_EQ(t.PartialAmplitude(slot), 0);
+        EXPECT_EQ(t.PartialFrequency(slot), static_cast<float>(i + 1) / 2.0f) << "multiples";
     }
 }
 
@@ -165,7 +165,7 @@ TEST_F(ComponentFixture, AMViewShowsTheSelectedSlot) {
     TToneGen t{sound.Output()};
     t.SetAMLevel(tgAMLevel2);
     t.SetAMAmplitude(30);
-    EXPECT_EQ(t.SlotAmplitude(tgAMLevel2), 30);
+    EXPECT_EQ(t.PartialAmplitude(tgAMLevel2), 30);
     t.SetAMLevel(tgAMLevel3);
     EXPECT_EQ(t.AMAmplitude(), 0);
     EXPECT_EQ(t.AMFrequency(), 1.5f);
@@ -174,16 +174,16 @@ TEST_F(ComponentFixture, AMViewShowsTheSelectedSlot) {
 
     t.SetAMLevel(tgAMLevel1);
     t.SetAMParameter(tgAMLevel1, 150, 2.0f, tgSquare);
-    EXPECT_EQ(t.SlotAmplitude(tgAMLevel1), 150) << "stored unclamped";
+    EXPECT_EQ(t.PartialAmplitude(tgAMLevel1), 150) << "stored unclamped";
     EXPECT_EQ(t.AMAmplitude(), 0) << "the view keeps its old value";
     t.SetAMLevel(tgAMLevel1);
-    EXPECT_EQ(t.SlotAmplitude(tgAMLevel1), 100) << "rewriting the view clamps the slot";
+    EXPECT_EQ(t.PartialAmplitude(tgAMLevel1), 100) << "rewriting the view clamps the slot";
     EXPECT_EQ(t.AMWaveform(), tgSquare);
 
     t.SetAMFrequency(7.0f);
     t.ResetAM();
-    EXPECT_EQ(t.SlotFrequency(tgAMLevel1), 0.5f);
-    EXPECT_EQ(t.SlotAmplitude(tgAMLevel1), 0);
+    EXPECT_EQ(t.PartialFrequency(tgAMLevel1), 0.5f);
+    EXPECT_EQ(t.PartialAmplitude(tgAMLevel1), 0);
     EXPECT_EQ(t.AMFrequency(), 7.0f) << "ResetAM leaves the view";
     EXPECT_EQ(t.AMAmplitude(), 100);
 }
@@ -217,10 +217,10 @@ TEST_F(ComponentFixture, ReadAMArrayCounts) {
     TToneGen all{sound.Output()};
     platform::TMemoryStream full(written.Bytes());
     all.ReadAMArray(full);
-    EXPECT_EQ(all.SlotAmplitude(tgAMLevel1), -3);
-    EXPECT_EQ(all.SlotWaveform(tgAMLevel1), tgTriangle);
-    EXPECT_EQ(all.SlotFrequency(tgAMLevel8), 9.5f);
-    EXPECT_EQ(all.SlotWaveform(tgAMLevel8), tgNoise);
+    EXPECT_EQ(all.PartialAmplitude(tgAMLevel1), -3);
+    EXPECT_EQ(all.PartialWaveform(tgAMLevel1), tgTriangle);
+    EXPECT_EQ(all.PartialFrequency(tgAMLevel8), 9.5f);
+    EXPECT_EQ(all.PartialWaveform(tgAMLevel8), tgNoise);
 
     auto withCount = [&](std::int32_t count) {
         std::vector<std::uint8_t> bytes = written.Bytes();
@@ -231,18 +231,18 @@ TEST_F(ComponentFixture, ReadAMArrayCounts) {
     one.SetAMParameter(tgAMLevel8, 5, 5.0f, tgSquare);
     platform::TMemoryStream countZero(withCount(0));
     one.ReadAMArray(countZero);
-    EXPECT_EQ(one.SlotAmplitude(tgAMLevel1), -3);
-    EXPECT_EQ(one.SlotAmplitude(tgAMLevel8), 5) << "slots past the count stay";
+    EXPECT_EQ(one.PartialAmplitude(tgAMLevel1), -3);
+    EXPECT_EQ(one.PartialAmplitude(tgAMLevel8), 5) << "slots past the count stay";
 
     TToneGen none{sound.Output()};
     platform::TMemoryStream negative(withCount(-1));
     none.ReadAMArray(negative);
-    EXPECT_EQ(none.SlotAmplitude(tgAMLevel1), 0);
+    EXPECT_EQ(none.PartialAmplitude(tgAMLevel1), 0);
 
     TToneGen many{sound.Output()};
     platform::TMemoryStream huge(withCount(0x7FFFFFFF));
     many.ReadAMArray(huge); // records past the eighth have no slot and are not read
-    EXPECT_EQ(many.SlotFrequency(tgAMLevel8), 9.5f);
+    EXPECT_EQ(many.PartialFrequency(tgAMLevel8), 9.5f);
 }
 
 TEST_F(ComponentFixture, ShortAMArrayFailsWithAReadErrorKeepingTheRecordsRead) {
@@ -255,8 +255,8 @@ TEST_F(ComponentFixture, ShortAMArrayFailsWithAReadErrorKeepingTheRecordsRead) {
     TToneGen t{sound.Output()};
     platform::TMemoryStream stream(cut);
     EXPECT_THROW(t.ReadAMArray(stream), platform::EReadError);
-    EXPECT_EQ(t.SlotAmplitude(tgAMLevel1), 42);
-    EXPECT_EQ(t.SlotAmplitude(tgAMLevel2), 0);
+    EXPECT_EQ(t.PartialAmplitude(tgAMLevel1), 42);
+    EXPECT_EQ(t.PartialAmplitude(tgAMLevel2), 0);
 }
 
 TEST_F(ComponentFixture, StreamingWritesChangedPropertiesInOrderThenAMArrayData) {

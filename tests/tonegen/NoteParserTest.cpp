@@ -80,20 +80,20 @@ TEST(SetNote, ChangesFrequencyAndOctaveOnlyOnSuccess) {
     EXPECT_EQ(t.Octave(), 9);
 }
 
-TEST(SetAMNote, StoresAMultiplierOrHertzInTheSlotOnly) {
+TEST(SetAMNote, StoresAMultiplierOrHertzInThePartialOnly) {
     RecordingSound sound;
     TToneGen t{sound.Output()};
     EXPECT_EQ(t.SetAMNote(tgAMLevel1, "A"), 1.0f);
-    EXPECT_EQ(t.SlotFrequency(tgAMLevel1), 1.0f);
+    EXPECT_EQ(t.PartialFrequency(tgAMLevel1), 1.0f);
     EXPECT_EQ(t.AMFrequency(), 0.5f) << "the view is not refreshed";
     t.SetAMUseMultiplier(false);
     EXPECT_EQ(t.SetAMNote(tgAMLevel2, "A"), 440.0f);
-    EXPECT_EQ(t.SlotFrequency(tgAMLevel2), 440.0f);
+    EXPECT_EQ(t.PartialFrequency(tgAMLevel2), 440.0f);
     EXPECT_EQ(t.SetAMNote(tgAMLevel2, ">A"), 880.0f);
-    EXPECT_EQ(t.SlotOctave(tgAMLevel2), 5);
-    EXPECT_EQ(t.SlotOctave(tgAMLevel1), 4);
+    EXPECT_EQ(t.PartialOctave(tgAMLevel2), 5);
+    EXPECT_EQ(t.PartialOctave(tgAMLevel1), 4);
     EXPECT_EQ(t.SetAMNote(tgAMLevel3, "H"), 0.0f);
-    EXPECT_EQ(t.SlotFrequency(tgAMLevel3), 1.5f);
+    EXPECT_EQ(t.PartialFrequency(tgAMLevel3), 1.5f);
 }
 
 } // namespace

@@ -94,7 +94,7 @@ TEST_F(RenderFixture, EightBitSumsWrapInsteadOfClipping) {
     EXPECT_EQ(Byte8(t, 0), 250);
 }
 
-TEST_F(RenderFixture, SlotSharesAndTheSilencedBase) {
+TEST_F(RenderFixture, PartialSharesAndTheSilencedBase) {
     // Slots of 100 and 50 (total 150) get shares 66 and 33; the base falls silent.
     t.SetWaveform(tgSquare);
     t.SetAMParameter(tgAMLevel1, 100, 1.0f, tgSquare);
@@ -131,7 +131,7 @@ TEST_F(RenderFixture, SilentSlotsAddNothing) {
     for (std::size_t f = 0; f < 1000; ++f) ASSERT_EQ(Sample16(t, f), 0);
 }
 
-TEST_F(RenderFixture, AbsurdSlotValuesRenderSafely) {
+TEST_F(RenderFixture, AbsurdPartialValuesRenderSafely) {
     const float values[] = {std::numeric_limits<float>::quiet_NaN(),
                             std::numeric_limits<float>::infinity(),
                             -std::numeric_limits<float>::infinity(), 3.0e38f, -3.0e38f, 40000.0f,

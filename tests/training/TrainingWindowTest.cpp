@@ -24,7 +24,7 @@ struct TrainingWindowFixture : ::testing::Test {
     TrainingWindowFixture() {
         tone.SetLoop(true);
         elementLength.SetValue(10);
-        form = std::make_unique<TForm2>(MorseOutput{tone, clock}, elementLength);
+        form = std::make_unique<TForm2>(TimedTone{tone, clock}, elementLength);
         form->show();
         QApplication::setActiveWindow(form.get());
     }

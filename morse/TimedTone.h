@@ -5,7 +5,7 @@
 #include "platform/Clock.h"
 #include "tonegen/ToneGen.h"
 
-struct MorseOutput {
+struct TimedTone {
     TToneGen& ToneGen; // played with Loop set: Play starts the tone, Stop ends it
     platform::IClock& Clock;
 };
