@@ -19,6 +19,10 @@
 #include <limits>
 #include <utility>
 
+using namespace tonegen;
+using namespace morse;
+using namespace training;
+
 const char* const ToneGen1StoredForm = R"(object ToneGen1: TToneGen
   Frequency = 800
   Duration = 1000

@@ -16,7 +16,9 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+namespace training {
 class TForm2;
+}
 namespace platform {
 class KeyRepeatFilter;
 }
@@ -38,7 +40,7 @@ public:
     QPushButton* Som;
     QLineEdit* Edit3;
     QPushButton* Button1;
-    std::unique_ptr<TToneGen> ToneGen1;
+    std::unique_ptr<tonegen::TToneGen> ToneGen1;
     QLabel* Label4;
     platform::TSpinEdit* SpinEdit2;
     QLabel* Label5;
@@ -53,13 +55,13 @@ public:
     void FormCreate();
     void SpinEdit2Change();
 
-    TimedTone Output() { return {*ToneGen1, clock_}; }
+    morse::TimedTone Output() { return {*ToneGen1, clock_}; }
     // The training window that Button1 opens; the program hands it over once both exist.
-    void SetTrainingWindow(TForm2* training) { training_ = training; }
+    void SetTrainingWindow(training::TForm2* training) { training_ = training; }
 
     // Engine state that outlives one event: the sound button's playback and the hand key.
-    TMorsePlayback Playback;
-    TManualKey Key;
+    morse::TMorsePlayback Playback;
+    morse::TManualKey Key;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -80,7 +82,7 @@ private:
 
     platform::IClock& clock_;
     platform::KeyRepeatFilter* keyEvents_ = nullptr; // the key field's, owned by it
-    TForm2* training_ = nullptr;
+    training::TForm2* training_ = nullptr;
     bool centred_ = false;
     // The text field in which each key now held was pressed.
     std::map<int, QLineEdit*> keyPressedIn_;

@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+using namespace tonegen;
+using namespace morse;
+using namespace training;
+
 int main(int argc, char** argv) {
     const bool platformChosen = std::getenv("QT_QPA_PLATFORM") != nullptr;
     const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");

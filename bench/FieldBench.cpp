@@ -13,6 +13,9 @@
 #include <QLineEdit>
 #include <benchmark/benchmark.h>
 
+using namespace tonegen;
+using namespace morse;
+
 namespace {
 
 constexpr std::size_t KiB100 = 100 * 1024;

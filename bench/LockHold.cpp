@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <thread>
 
+using namespace tonegen;
+
 namespace {
 using Steady = std::chrono::steady_clock;
 

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace morse;
+
 namespace {
 
 constexpr std::size_t MiB = 1 << 20;

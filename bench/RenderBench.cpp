@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace tonegen;
+
 namespace {
 
 void Configure(TToneGen& t, bool largest) {

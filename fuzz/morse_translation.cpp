@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace morse;
+
 namespace {
 bool IsTableLetter(char c) {
     for (const tcm& entry : MorseTable)

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+using namespace tonegen;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     std::int32_t octave = data[0] % 10;

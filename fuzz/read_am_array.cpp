@@ -4,6 +4,8 @@
 #include "platform/SoundService.h"
 #include "tonegen/ToneGen.h"
 
+using namespace tonegen;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::SilentSoundService silent; // renders only, never sounds
     TToneGen tone(silent.Output());

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace tonegen;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string stored(reinterpret_cast<const char*>(data), size);
     platform::SilentSoundService silent; // plays nothing

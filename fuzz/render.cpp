@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace tonegen;
+
 namespace {
 struct Reader {
     const std::uint8_t* data;

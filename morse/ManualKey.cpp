@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "morse/ManualKey.h"
 
+namespace morse {
+
 namespace {
 bool IsEditingKey(std::uint16_t Key) {
     return Key == VK_BACK || Key == VK_SPACE || Key == VK_DELETE;
@@ -46,3 +48,5 @@ std::optional<std::string> TManualKey::EndHold(const TimedTone& out, const std::
     if (!KeyIsDown) return std::nullopt;
     return Edit3KeyUp(VK_OTHER, out, morse);
 }
+
+} // namespace morse

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+namespace morse {
+
 inline constexpr std::uint32_t ShortestElementMs = 20;
 inline constexpr std::uint32_t ShortestDashMs = 250; // also the shortest separating pause
 
@@ -34,3 +36,5 @@ public:
     // release at this moment would: the new Morse text, or nothing when no key was held.
     std::optional<std::string> EndHold(const TimedTone& out, const std::string& morse);
 };
+
+} // namespace morse

@@ -6,6 +6,8 @@
 #include <optional>
 #include <unordered_map>
 
+namespace morse {
+
 const std::array<tcm, 48> MorseTable = {{
     {'A', "._"},      {'B', "_..."},    {'C', "_._."},    {'D', "_.."},     {'E', "."},
     {'F', ".._."},    {'G', "__."},     {'H', "...."},    {'I', ".."},      {'J', ".___"},
@@ -78,3 +80,5 @@ std::string MorseToText(const std::string& Morse) {
     } while (start < morse.size());
     return result;
 }
+
+} // namespace morse

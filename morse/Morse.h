@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace morse {
+
 struct tcm {
     char Letter;
     std::string_view Code;
@@ -21,3 +23,5 @@ extern const std::array<tcm, 48> MorseTable;
 
 std::string TextToMorse(const std::string& Text);
 std::string MorseToText(const std::string& Morse);
+
+} // namespace morse

@@ -3,6 +3,8 @@
 
 #include <optional>
 
+namespace morse {
+
 std::uint32_t ElementLength(std::int32_t U) {
     return U < 0 ? 0u : static_cast<std::uint32_t>(U);
 }
@@ -57,3 +59,5 @@ void TMorsePlayback::SomClick(std::int32_t U, const std::string& M,
     }
     MorsePlaying = false;
 }
+
+} // namespace morse

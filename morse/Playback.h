@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+namespace morse {
+
 // A negative element length counts as 0: waits cannot run backwards.
 std::uint32_t ElementLength(std::int32_t U);
 
@@ -30,3 +32,5 @@ public:
     void SomClick(std::int32_t U, const std::string& M, const std::function<void()>& PumpMessages,
                   const TimedTone& out);
 };
+
+} // namespace morse

@@ -5,7 +5,11 @@
 #include "platform/Clock.h"
 #include "tonegen/ToneGen.h"
 
+namespace morse {
+
 struct TimedTone {
-    TToneGen& ToneGen; // played with Loop set: Play starts the tone, Stop ends it
+    tonegen::TToneGen& ToneGen; // played with Loop set: Play starts the tone, Stop ends it
     platform::IClock& Clock;
 };
+
+} // namespace morse

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace tonegen {
+
 namespace {
 
 struct Samples {
@@ -104,3 +106,5 @@ void TToneGen::ApplyADSR(std::uint8_t* samples, std::uint32_t dataSize, bool ste
     FDirty = false;
     FPlainStale = true;
 }
+
+} // namespace tonegen

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace tonegen {
+
 namespace {
 
 // Semitones from A within an octave; -1 marks an accidental that the letter does not take.
@@ -100,3 +102,5 @@ std::int32_t NoteToFrequency(const std::string& text, std::int32_t& octave) {
     auto f = static_cast<std::int32_t>(std::floor(440.0L * p + 0.5L));
     return (f >= 20 && f <= 20000) ? f : 0;
 }
+
+} // namespace tonegen

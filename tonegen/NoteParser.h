@@ -10,7 +10,11 @@
 #include <cstdint>
 #include <string>
 
+namespace tonegen {
+
 // The frequency in whole hertz, or 0 when the text is rejected or the frequency lies outside
 // 20..20000. On acceptance the octave is written back, also when the frequency is then out
 // of range.
 std::int32_t NoteToFrequency(const std::string& text, std::int32_t& octave);
+
+} // namespace tonegen

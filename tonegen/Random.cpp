@@ -3,6 +3,8 @@
 
 #include "platform/Clock.h"
 
+namespace tonegen {
+
 std::uint32_t RandomSeed = 0;
 
 std::uint32_t RandomBelow(std::uint32_t n) {
@@ -16,3 +18,5 @@ void ReseedRandom(platform::IClock& clock) {
     else
         RandomSeed = clock.TickCount();
 }
+
+} // namespace tonegen

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace tonegen {
+
 extern std::uint32_t RandomSeed;
 
 // Advances RandomSeed one step and returns a whole number from 0 to n - 1 (n of at least 1).
@@ -14,3 +16,5 @@ std::uint32_t RandomBelow(std::uint32_t n);
 
 // Sets RandomSeed from the high-resolution counter, or from the tick count without one.
 void ReseedRandom(platform::IClock& clock);
+
+} // namespace tonegen

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+namespace tonegen {
+
 namespace {
 
 constexpr long double Pi = 3.141592653589793238462643383279502884L;
@@ -312,3 +314,5 @@ bool TToneGen::Render(bool WithEnvelope) {
     if (WithEnvelope) ApplyADSR(FData.get() + platform::WaveHeaderBytes, dataSize, FStereo);
     return true;
 }
+
+} // namespace tonegen

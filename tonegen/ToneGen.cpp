@@ -16,6 +16,8 @@
 #include <stdlib.h>
 #include <limits>
 
+namespace tonegen {
+
 namespace {
 std::int32_t instances = 0;
 std::uint32_t savedWaveVolume = 0;
@@ -345,3 +347,5 @@ float TToneGen::SetAMNote(TTGAMLevel slot, const std::string& note) {
     FDirty = true;
     return x;
 }
+
+} // namespace tonegen

@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 
+namespace tonegen {
+
 enum TTGWave : std::uint8_t { tgSine, tgSquare, tgTriangle, tgSawtooth, tgNoise };
 enum TTGResolution : std::uint8_t { tg16Bit, tg8Bit };
 enum TTGQuality : std::uint8_t { tgHiQ, tgLoQ };
@@ -190,3 +192,5 @@ private:
     std::array<float, PartialSlotCount> FAMFrequencies{};
     std::array<std::int32_t, PartialSlotCount> FAMOctaves{};
 };
+
+} // namespace tonegen

@@ -5,6 +5,8 @@
 #include "platform/FileWrite.h"
 #include "platform/SoundService.h"
 
+namespace tonegen {
+
 namespace {
 // A channel percent (0..100) as a channel value of the volume word.
 std::uint32_t ChannelValue(std::int16_t percent) {
@@ -76,3 +78,5 @@ bool TToneGen::ExportFile(const std::string& fileName) const {
     if (!FData) return false;
     return platform::WriteWholeFile(fileName, FData.get(), static_cast<std::size_t>(FDataSize));
 }
+
+} // namespace tonegen

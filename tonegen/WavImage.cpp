@@ -3,6 +3,8 @@
 
 #include "platform/WaveHeader.h"
 
+namespace tonegen {
+
 std::uint32_t WaveDataSize(const ToneFormat& format, std::int32_t durationMs) {
     std::int64_t mono = static_cast<std::int64_t>(format.BytesPerSample()) * durationMs *
                         (format.SampleRate() / 100) / 10;
@@ -16,3 +18,5 @@ void WriteWaveHeader(bool Stereo, bool SixteenBit, bool HighRate, std::uint8_t* 
     platform::WriteWaveHeader(
         {format.SampleRate(), format.Channels(), format.BytesPerSample() * 8, DataSize}, Header);
 }
+
+} // namespace tonegen

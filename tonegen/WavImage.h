@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+namespace tonegen {
+
 inline constexpr std::uint32_t WaveSpareSize = 32;
 inline constexpr std::uint32_t WaveOverhead = platform::WaveHeaderBytes + WaveSpareSize;
 
@@ -34,3 +36,4 @@ std::uint32_t WaveDataSize(const ToneFormat& format, std::int32_t durationMs);
 void WriteWaveHeader(bool Stereo, bool SixteenBit, bool HighRate, std::uint8_t* Header,
                      std::uint32_t DataSize);
 
+} // namespace tonegen

@@ -4,6 +4,8 @@
 #include "platform/Ascii.h"
 #include "tonegen/Random.h"
 
+namespace training {
+
 std::size_t TrainingSetSize(int item) {
     switch (item) {
     case 1:
@@ -19,10 +21,10 @@ void ShuffleOrder(std::vector<std::uint8_t>& A, platform::IClock& clock) {
     const std::size_t count = A.size();
     if (count <= 1) return;
     std::vector<std::uint8_t> W = A;
-    ReseedRandom(clock);
+    tonegen::ReseedRandom(clock);
     auto m = static_cast<std::uint32_t>(count);
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t j = RandomBelow(m);
+        std::uint32_t j = tonegen::RandomBelow(m);
         A[i] = W[j];
         for (std::size_t k = j; k + 1 < count; ++k)
             W[k] = W[k + 1];
@@ -47,10 +49,10 @@ void TTrainingQuiz::NextTrainingChar() {
     }
 }
 
-const tcm& TTrainingQuiz::AskedCharacter() const {
+const morse::tcm& TTrainingQuiz::AskedCharacter() const {
     // Before the first opening there is no order yet; the first entry stands in.
-    if (TrainingIndex >= TrainingOrder.size()) return MorseTable[0];
-    return MorseTable[TrainingOrder[TrainingIndex] % MorseTable.size()];
+    if (TrainingIndex >= TrainingOrder.size()) return morse::MorseTable[0];
+    return morse::MorseTable[TrainingOrder[TrainingIndex] % morse::MorseTable.size()];
 }
 
 Verdict TTrainingQuiz::JudgeAnswer(char typed) {
@@ -60,3 +62,5 @@ Verdict TTrainingQuiz::JudgeAnswer(char typed) {
     }
     return Verdict::Wrong;
 }
+
+} // namespace training

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace training {
+
 // 26 (letters), 36 (and digits) or 48 (and punctuation) for the items 0, 1 and 2.
 std::size_t TrainingSetSize(int item);
 
@@ -34,7 +36,7 @@ public:
     // Moves to the next position, starting a new random order after the last one.
     void NextTrainingChar();
     // The table entry asked now.
-    const tcm& AskedCharacter() const;
+    const morse::tcm& AskedCharacter() const;
     // Judges a typed character against the asked one (a to z count as A to Z) and moves on
     // after a right answer.
     Verdict JudgeAnswer(char typed);
@@ -42,3 +44,5 @@ public:
 private:
     platform::IClock& clock_;
 };
+
+} // namespace training

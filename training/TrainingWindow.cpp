@@ -17,7 +17,9 @@
 
 #include <utility>
 
-TForm2::TForm2(TimedTone output, const platform::TSpinEdit& elementLength, QWidget* parent)
+namespace training {
+
+TForm2::TForm2(morse::TimedTone output, const platform::TSpinEdit& elementLength, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       Quiz(output.Clock), output_(output), elementLength_(elementLength) {
@@ -153,3 +155,5 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
     for (char c : bytes) FormKeyPress(c);
     return key->key() == Qt::Key_Escape; // the window is gone; nothing is left to do
 }
+
+} // namespace training

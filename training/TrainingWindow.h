@@ -19,12 +19,14 @@ namespace platform {
 class TSpinEdit;
 }
 
+namespace training {
+
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
     // The window sounds through the main window's tone generator, at the element length
     // its field holds when each symbol is played; the main window hands both over.
-    TForm2(TimedTone output, const platform::TSpinEdit& elementLength,
+    TForm2(morse::TimedTone output, const platform::TSpinEdit& elementLength,
            QWidget* parent = nullptr);
     ~TForm2() override;
 
@@ -57,8 +59,10 @@ private:
     void ArmTimer1();
     void ShowVerdict(const QString& text, const QColor& colour);
 
-    TimedTone output_;
+    morse::TimedTone output_;
     const platform::TSpinEdit& elementLength_;
     QButtonGroup* items_;
     bool centred_ = false;
 };
+
+} // namespace training

@@ -14,6 +14,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace tonegen;
+using namespace morse;
+using namespace training;
+
 namespace {
 
 struct MainWindowFixture : ::testing::Test {

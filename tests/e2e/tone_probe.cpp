@@ -20,6 +20,8 @@
 #include <sched.h>
 #include <string>
 
+using namespace tonegen;
+
 namespace {
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace tonegen;
+using namespace morse;
+
 namespace {
 
 // The two fields as the window shows them after each release: the Morse text the key

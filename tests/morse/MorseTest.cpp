@@ -5,6 +5,8 @@
 
 #include <set>
 
+using namespace morse;
+
 namespace {
 
 struct Case {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace tonegen;
+using namespace morse;
+
 namespace {
 
 // A Play/Stop timeline on the virtual clock: (virtual ms, true for a start).

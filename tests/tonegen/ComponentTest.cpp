@@ -12,6 +12,8 @@
 #include <clocale>
 #include <cstring>
 
+using namespace tonegen;
+
 namespace {
 
 struct Messages {

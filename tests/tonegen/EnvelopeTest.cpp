@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tonegen;
+
 namespace {
 
 struct EnvelopeFixture : ::testing::Test {

@@ -21,6 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace tonegen;
+
 namespace {
 std::atomic<bool> writesTakeNothing{false};
 }

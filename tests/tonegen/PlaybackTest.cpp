@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tonegen;
+
 #include <filesystem>
 #include <fstream>
 

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+using namespace tonegen;
+
 namespace {
 
 struct RenderFixture : ::testing::Test {

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <cstring>
 
-inline std::int16_t Sample16(const TToneGen& t, std::size_t frame, std::size_t frameSize = 2) {
+inline std::int16_t Sample16(const tonegen::TToneGen& t, std::size_t frame, std::size_t frameSize = 2) {
     std::int16_t v;
     std::memcpy(&v, t.GetDataBuffer() + 44 + frame * frameSize, 2);
     return v;
 }
-inline std::uint8_t Byte8(const TToneGen& t, std::size_t frame) {
+inline std::uint8_t Byte8(const tonegen::TToneGen& t, std::size_t frame) {
     return t.GetDataBuffer()[44 + frame];
 }
 inline std::uint32_t HeaderField32(const std::uint8_t* image, std::size_t at) {

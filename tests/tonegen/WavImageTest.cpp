@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tonegen;
+
 namespace {
 
 TEST(WavImage, HeaderForEveryFormat) {

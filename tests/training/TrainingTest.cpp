@@ -10,6 +10,10 @@
 #include <numeric>
 #include <set>
 
+using namespace tonegen;
+using namespace morse;
+using namespace training;
+
 namespace {
 
 struct TrainingFixture : ::testing::Test {

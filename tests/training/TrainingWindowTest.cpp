@@ -12,6 +12,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+using namespace tonegen;
+using namespace morse;
+using namespace training;
+
 namespace {
 
 struct TrainingWindowFixture : ::testing::Test {
