@@ -36,15 +36,23 @@ end
 
 std::uint16_t VirtualKeyCode(int qtKey) {
     switch (qtKey) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Backspace:
+        return VK_BACK;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_Delete:
+        return VK_DELETE;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    default: break;
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
+    case Qt::Key_Alt:
+        return VK_MENU;
+    default:
+        break;
     }
     if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
         return static_cast<std::uint16_t>(qtKey);
@@ -133,14 +141,16 @@ TForm1::TForm1(platform::SoundOutput sound, platform::IClock& clock, QWidget* pa
     keyEvents_ = new platform::KeyRepeatFilter(Edit3);
     // The key's tone starts and stops where the window system says the key moved, so
     // that the time the program took to answer does not change its length.
-    connect(keyEvents_, &platform::KeyRepeatFilter::pressed, this, [this](int key, unsigned long at) {
-        if (at) clock_.StampInputEvent(static_cast<std::uint32_t>(at));
-        Edit3KeyDown(VirtualKeyCode(key));
-    });
-    connect(keyEvents_, &platform::KeyRepeatFilter::released, this, [this](int key, unsigned long at) {
-        if (at) clock_.StampInputEvent(static_cast<std::uint32_t>(at));
-        Edit3KeyUp(VirtualKeyCode(key));
-    });
+    connect(keyEvents_, &platform::KeyRepeatFilter::pressed, this,
+            [this](int key, unsigned long at) {
+                if (at) clock_.StampInputEvent(static_cast<std::uint32_t>(at));
+                Edit3KeyDown(VirtualKeyCode(key));
+            });
+    connect(keyEvents_, &platform::KeyRepeatFilter::released, this,
+            [this](int key, unsigned long at) {
+                if (at) clock_.StampInputEvent(static_cast<std::uint32_t>(at));
+                Edit3KeyUp(VirtualKeyCode(key));
+            });
     connect(keyEvents_, &platform::KeyRepeatFilter::focusLost, this, [this] {
         if (const auto morse = Key.EndHold(Output(), platform::ToEngineText(emorse->text())))
             ShowKeyedMorse(*morse);
@@ -161,8 +171,11 @@ TForm1::~TForm1() {
 // What a screen reader says for each control: every field is named by the caption beside
 // it, and the terse captions get a description.
 void TForm1::DescribeForAssistiveTechnology() {
-    const std::pair<QLabel*, QWidget*> captions[] = {
-        {Label2, etexto}, {Label1, emorse}, {Label5, Edit3}, {Label3, SpinEdit1}, {Label4, SpinEdit2}};
+    const std::pair<QLabel*, QWidget*> captions[] = {{Label2, etexto},
+                                                     {Label1, emorse},
+                                                     {Label5, Edit3},
+                                                     {Label3, SpinEdit1},
+                                                     {Label4, SpinEdit2}};
     for (auto [label, field] : captions) {
         label->setBuddy(field);
         field->setAccessibleName(label->text().chopped(1)); // without the colon
@@ -227,8 +240,8 @@ void TForm1::FieldKeyReleased(QLineEdit* field, int key) {
     // accents and hand-typed codes included, from a translation that cannot give them
     // back. Such a key (an arrow, Shift, copying) only puts the other field's caret at its
     // end, as any key release does.
-    const bool changed = field == etexto ? etexto->text() != plainInStep_
-                                         : emorse->text() != morseInStep_;
+    const bool changed =
+        field == etexto ? etexto->text() != plainInStep_ : emorse->text() != morseInStep_;
     QLineEdit* other = field == etexto ? emorse : etexto;
     if (!changed) {
         other->setCursorPosition(static_cast<int>(other->text().size()));
@@ -240,9 +253,13 @@ void TForm1::FieldKeyReleased(QLineEdit* field, int key) {
         emorseKeyUp();
 }
 
-void TForm1::FormCreate() { SpinEdit2Change(); }
+void TForm1::FormCreate() {
+    SpinEdit2Change();
+}
 
-void TForm1::SpinEdit2Change() { ToneGen1->SetFrequency(SpinEdit2->Value()); }
+void TForm1::SpinEdit2Change() {
+    ToneGen1->SetFrequency(SpinEdit2->Value());
+}
 
 void TForm1::SomClick() {
     Playback.SomClick(SpinEdit1->Value(), platform::ToEngineText(emorse->text()),
@@ -253,7 +270,9 @@ void TForm1::Button1Click() {
     if (training_) training_->exec();
 }
 
-void TForm1::Edit3KeyDown(std::uint16_t KeyCode) { Key.Edit3KeyDown(KeyCode, Output()); }
+void TForm1::Edit3KeyDown(std::uint16_t KeyCode) {
+    Key.Edit3KeyDown(KeyCode, Output());
+}
 
 void TForm1::Edit3KeyUp(std::uint16_t KeyCode) {
     ShowKeyedMorse(Key.Edit3KeyUp(KeyCode, Output(), platform::ToEngineText(emorse->text())));

@@ -39,14 +39,15 @@ void SoundSetup::QuitOnTerminationSignals(QApplication& application,
     signalNotifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, &application,
                      [beforeQuit = std::move(beforeQuit)] {
-        char byte;
-        [[maybe_unused]] auto got = ::read(signalPipe[0], &byte, 1);
-        if (beforeQuit) beforeQuit();
-        QApplication::quit();
-    });
-    struct sigaction action{};
+                         char byte;
+                         [[maybe_unused]] auto got = ::read(signalPipe[0], &byte, 1);
+                         if (beforeQuit) beforeQuit();
+                         QApplication::quit();
+                     });
+    struct sigaction action {};
     action.sa_handler = &OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaction(signal, &action, nullptr);
 }

@@ -19,8 +19,9 @@ int main(int argc, char** argv) {
     const bool platformChosen = std::getenv("QT_QPA_PLATFORM") != nullptr;
     const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (!platformChosen && !display) {
-        std::fprintf(stderr, "quivel: no display found (DISPLAY and WAYLAND_DISPLAY are unset): "
-                             "start it from a desktop session, or under Xvfb with: xvfb-run quivel\n");
+        std::fprintf(stderr,
+                     "quivel: no display found (DISPLAY and WAYLAND_DISPLAY are unset): "
+                     "start it from a desktop session, or under Xvfb with: xvfb-run quivel\n");
         return 1;
     }
 
@@ -30,8 +31,9 @@ int main(int argc, char** argv) {
     platform::InstallQtTranslations(application);
     // The desktop entry's name: desktops match the window to its entry and icon by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quivel.Quivel"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.quivel.Quivel"),
-                                                 QIcon(QStringLiteral(":/icons/org.quivel.Quivel.png"))));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("org.quivel.Quivel"),
+                         QIcon(QStringLiteral(":/icons/org.quivel.Quivel.png"))));
 
     SoundSetup sound; // the sound server, or silence without one; lives past both windows
     TForm1 form1(sound.Output(), sound.Clock());

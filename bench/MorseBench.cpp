@@ -13,36 +13,42 @@ constexpr std::size_t MiB = 1 << 20;
 
 std::string Repeat(const std::string& unit, std::size_t size) {
     std::string s;
-    while (s.size() < size) s += unit;
+    while (s.size() < size)
+        s += unit;
     s.resize(size);
     return s;
 }
 
 void TextToMorseMiB(benchmark::State& state) {
-    const std::string text = Repeat("The quick brown fox jumps over the lazy dog 0123456789. ", MiB);
-    for (auto _ : state) benchmark::DoNotOptimize(TextToMorse(text));
+    const std::string text =
+        Repeat("The quick brown fox jumps over the lazy dog 0123456789. ", MiB);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextToMorse(text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    state.counters["ns_per_byte"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * text.size()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_byte"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * text.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void MorseToTextMiB(benchmark::State& state) {
-    const std::string morse = Repeat(TextToMorse("The quick brown fox jumps over the lazy dog 0123456789. "), MiB);
-    for (auto _ : state) benchmark::DoNotOptimize(MorseToText(morse));
+    const std::string morse =
+        Repeat(TextToMorse("The quick brown fox jumps over the lazy dog 0123456789. "), MiB);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MorseToText(morse));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * morse.size()));
-    state.counters["ns_per_byte"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * morse.size()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_byte"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * morse.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // A pathological field: one huge run of spaces and one huge token.
 void MorseToTextOneTokenMiB(benchmark::State& state) {
     const std::string morse = std::string(MiB / 2, ' ') + std::string(MiB / 2, '.');
-    for (auto _ : state) benchmark::DoNotOptimize(MorseToText(morse));
-    state.counters["ns_per_byte"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * morse.size()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MorseToText(morse));
+    state.counters["ns_per_byte"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * morse.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(TextToMorseMiB)->Unit(benchmark::kMillisecond);

@@ -22,7 +22,8 @@ void Configure(TToneGen& t, bool largest) {
     }
     t.SetDuration(32767);
     t.SetStereo(true);
-    for (int i = 0; i < 8; ++i) t.SetAMParameter(static_cast<TTGAMLevel>(i), 10, 0.5f * static_cast<float>(i + 1), tgSine);
+    for (int i = 0; i < 8; ++i)
+        t.SetAMParameter(static_cast<TTGAMLevel>(i), 10, 0.5f * static_cast<float>(i + 1), tgSine);
 }
 
 void Render(benchmark::State& state) {

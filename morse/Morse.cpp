@@ -9,16 +9,16 @@
 namespace morse {
 
 const std::array<tcm, 48> MorseTable = {{
-    {'A', "._"},      {'B', "_..."},    {'C', "_._."},    {'D', "_.."},     {'E', "."},
-    {'F', ".._."},    {'G', "__."},     {'H', "...."},    {'I', ".."},      {'J', ".___"},
-    {'K', "_._"},     {'L', "._.."},    {'M', "__"},      {'N', "_."},      {'O', "___"},
-    {'P', ".__."},    {'Q', "__._"},    {'R', "._."},     {'S', "..."},     {'T', "_"},
-    {'U', ".._"},     {'V', "..._"},    {'W', ".__"},     {'X', "_.._"},    {'Y', "_.__"},
-    {'Z', "__.."},    {'0', "_____"},   {'1', ".____"},   {'2', "..___"},   {'3', "...__"},
-    {'4', "...._"},   {'5', "....."},   {'6', "_...."},   {'7', "__..."},   {'8', "___.."},
-    {'9', "____."},   {'.', "._._._"},  {',', "__..__"},  {'?', "..__.."},  {'=', "_..._"},
-    {'-', "_...._"},  {'(', "_.__._"},  {':', "___..."},  {';', "_._._."},  {'"', "._.._."},
-    {'\'', ".____."}, {'/', "_.._."},   {'$', "..._.._"},
+    {'A', "._"},      {'B', "_..."},   {'C', "_._."},    {'D', "_.."},    {'E', "."},
+    {'F', ".._."},    {'G', "__."},    {'H', "...."},    {'I', ".."},     {'J', ".___"},
+    {'K', "_._"},     {'L', "._.."},   {'M', "__"},      {'N', "_."},     {'O', "___"},
+    {'P', ".__."},    {'Q', "__._"},   {'R', "._."},     {'S', "..."},    {'T', "_"},
+    {'U', ".._"},     {'V', "..._"},   {'W', ".__"},     {'X', "_.._"},   {'Y', "_.__"},
+    {'Z', "__.."},    {'0', "_____"},  {'1', ".____"},   {'2', "..___"},  {'3', "...__"},
+    {'4', "...._"},   {'5', "....."},  {'6', "_...."},   {'7', "__..."},  {'8', "___.."},
+    {'9', "____."},   {'.', "._._._"}, {',', "__..__"},  {'?', "..__.."}, {'=', "_..._"},
+    {'-', "_...._"},  {'(', "_.__._"}, {':', "___..."},  {';', "_._._."}, {'"', "._.._."},
+    {'\'', ".____."}, {'/', "_.._."},  {'$', "..._.._"},
 }};
 
 namespace {
@@ -28,7 +28,8 @@ namespace {
 const std::array<std::optional<std::string_view>, 256>& CodeOfByte() {
     static const auto index = [] {
         std::array<std::optional<std::string_view>, 256> codes{};
-        for (const tcm& entry : MorseTable) codes[static_cast<unsigned char>(entry.Letter)] = entry.Code;
+        for (const tcm& entry : MorseTable)
+            codes[static_cast<unsigned char>(entry.Letter)] = entry.Code;
         return codes;
     }();
     return index;
@@ -37,7 +38,8 @@ const std::array<std::optional<std::string_view>, 256>& CodeOfByte() {
 const std::unordered_map<std::string_view, char>& LetterOfCode() {
     static const auto index = [] {
         std::unordered_map<std::string_view, char> letters;
-        for (const tcm& entry : MorseTable) letters.emplace(entry.Code, entry.Letter);
+        for (const tcm& entry : MorseTable)
+            letters.emplace(entry.Code, entry.Letter);
         return letters;
     }();
     return index;
@@ -70,9 +72,8 @@ std::string MorseToText(const std::string& Morse) {
     // that directly follows it stands for one space of the text.
     do {
         std::size_t space = morse.find(' ', start);
-        std::string_view token = morse.substr(start, space == std::string_view::npos
-                                                         ? std::string_view::npos
-                                                         : space - start);
+        std::string_view token = morse.substr(
+            start, space == std::string_view::npos ? std::string_view::npos : space - start);
         if (auto it = letters.find(token); it != letters.end()) result += it->second;
         if (space == std::string_view::npos) break;
         start = space + 1;

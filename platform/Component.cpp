@@ -122,7 +122,8 @@ void ReadComponent(TComponent& component, const std::string& stored) {
         line = Trim(line);
         if (line.empty()) continue;
         if (!inObject) {
-            if (line.rfind("object ", 0) != 0) throw EReadError("Stored form must begin with 'object'");
+            if (line.rfind("object ", 0) != 0)
+                throw EReadError("Stored form must begin with 'object'");
             inObject = true;
             continue;
         }

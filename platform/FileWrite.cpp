@@ -23,7 +23,7 @@ std::string FolderOf(const std::string& path) {
 // one too when it dangles (a write creates the file it names).
 std::string FollowLinks(std::string path) {
     for (int hop = 0; hop < 40; ++hop) { // the kernel's own limit; past it open says ELOOP
-        struct stat link{};
+        struct stat link {};
         if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
         char buffer[PATH_MAX];
         const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
@@ -131,7 +131,7 @@ bool WriteInPlace(const std::string& target, const std::uint8_t* data, std::size
 bool WriteWholeFile(const std::string& fileName, const std::uint8_t* data, std::size_t size) {
     if (fileName.empty()) return false;
     const std::string target = FollowLinks(fileName);
-    struct stat earlier{};
+    struct stat earlier {};
     const bool exists = ::stat(target.c_str(), &earlier) == 0;
     if (exists && !S_ISREG(earlier.st_mode)) return false; // a folder, a device, a pipe
     if (exists) {
@@ -145,9 +145,12 @@ bool WriteWholeFile(const std::string& fileName, const std::uint8_t* data, std::
     // A file with other names (hard links) keeps them only if written in place.
     if (!exists || earlier.st_nlink == 1) {
         switch (WriteBeside(target, data, size, exists ? &earlier : nullptr)) {
-        case Beside::Written: return true;
-        case Beside::Failed: return false;
-        case Beside::NoRoom: break;
+        case Beside::Written:
+            return true;
+        case Beside::Failed:
+            return false;
+        case Beside::NoRoom:
+            break;
         }
     }
     return WriteInPlace(target, data, size);

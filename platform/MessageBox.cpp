@@ -20,6 +20,8 @@ void MessageBoxA(const std::string& text, const std::string& caption, unsigned s
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
-void InstallMessageBox(MessageBoxHandler handler) { Handler() = std::move(handler); }
+void InstallMessageBox(MessageBoxHandler handler) {
+    Handler() = std::move(handler);
+}
 
 } // namespace platform

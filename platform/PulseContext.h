@@ -74,8 +74,9 @@ public:
     // Waits until something the server sets up is ready or has failed. A server silent
     // past the deadline is dropped, after `dropStreams` (which must drop the caller's
     // streams on this link).
-    Setup AwaitSetup(const std::function<bool()>& ready, const std::function<bool()>& failed,
-                     const std::function<void()>& dropStreams = [] {});
+    Setup AwaitSetup(
+        const std::function<bool()>& ready, const std::function<bool()>& failed,
+        const std::function<void()>& dropStreams = [] {});
     // Waits for an operation (taking it over); false when it did not finish in time.
     bool Finish(pa_operation* operation);
     // Wakes the waiter: for callbacks.

@@ -73,7 +73,8 @@ std::uint32_t CvolumeToWord(const pa_cvolume& cv) {
 
 struct PulseSoundService::Impl {
     Impl(SteadyClock* steadyClock, std::string name, std::string id)
-        : context(std::move(name), id), clock(steadyClock), userVolume(VolumeRecord::ForSession(id)) {}
+        : context(std::move(name), id), clock(steadyClock),
+          userVolume(VolumeRecord::ForSession(id)) {}
 
     PulseContext context;
     SteadyClock* clock;
@@ -175,8 +176,8 @@ struct PulseSoundService::Impl {
     void SetRunningVolume() {
         const pa_cvolume cv = VolumeToCvolume(volume);
         if (!context.Finish(pa_context_set_sink_input_volume(context.Context(),
-                                                          pa_stream_get_index(stream.get()), &cv,
-                                                          &SignalSuccess, &context)))
+                                                             pa_stream_get_index(stream.get()), &cv,
+                                                             &SignalSuccess, &context)))
             DropLink(PulseContext::NoAnswer);
     }
 
@@ -314,7 +315,8 @@ struct PulseSoundService::Impl {
         if (!timeline->Anchored()) {
             // A new or woken stream's first moments are uneven (the server fills its queue
             // and may run ahead of it): the first tone goes by the server's word, asked anew.
-            if (!context.Finish(pa_stream_update_timing_info(stream.get(), &SignalDone, &context))) {
+            if (!context.Finish(
+                    pa_stream_update_timing_info(stream.get(), &SignalDone, &context))) {
                 DropLink(PulseContext::NoAnswer);
                 return false;
             }
@@ -331,8 +333,7 @@ struct PulseSoundService::Impl {
         timeline->Observe(PlayingFrame(now), now, std::exchange(ranDry, false),
                           scheduled.continues);
         const std::int64_t start = placement->Start(scheduled, now, Taken());
-        const Steady::time_point asked =
-            scheduled.rhythm || scheduled.stamped ? scheduled.at : now;
+        const Steady::time_point asked = scheduled.rhythm || scheduled.stamped ? scheduled.at : now;
         mixer->Start(std::move(tone), loop, start, asked);
         lastSound = now;
         const std::int64_t rewriteFrom = start - mixer->RampFrames() / 2;
@@ -358,8 +359,7 @@ struct PulseSoundService::Impl {
 
 PulseSoundService::PulseSoundService(SteadyClock* clock, std::string applicationName,
                                      std::string applicationId)
-    : impl_(
-          std::make_unique<Impl>(clock, std::move(applicationName), std::move(applicationId))) {
+    : impl_(std::make_unique<Impl>(clock, std::move(applicationName), std::move(applicationId))) {
     std::lock_guard lock(impl_->context);
     if (impl_->context.EnsureReady()) impl_->OpenStream(96000, 16);
 }
@@ -383,22 +383,32 @@ PulseSoundService::State PulseSoundService::CurrentState() {
     // A stream the server refused leaves the link up, but nothing sounds until a later
     // play opens one again: as good as given up.
     return d.context.State() == PulseContext::Link::Unconnected ? State::Unconnected
-                                                                 : State::GivenUp;
+                                                                : State::GivenUp;
 }
 
 const char* PulseSoundService::Name(State state) {
     switch (state) {
-    case State::Unconnected: return "unconnected";
-    case State::Ready: return "ready";
-    case State::Corked: return "corked";
-    case State::GivenUp: return "given-up";
+    case State::Unconnected:
+        return "unconnected";
+    case State::Ready:
+        return "ready";
+    case State::Corked:
+        return "corked";
+    case State::GivenUp:
+        return "given-up";
     }
     return "?";
 }
 
-pid_t PulseSoundService::FeedThread() const { return impl_->context.LoopThread(); }
-bool PulseSoundService::FeedRealtime() const { return impl_->context.LoopRealtime(); }
-void PulseSoundService::FeedMadeRealtime() { impl_->context.SetLoopRealtime(); }
+pid_t PulseSoundService::FeedThread() const {
+    return impl_->context.LoopThread();
+}
+bool PulseSoundService::FeedRealtime() const {
+    return impl_->context.LoopRealtime();
+}
+void PulseSoundService::FeedMadeRealtime() {
+    impl_->context.SetLoopRealtime();
+}
 
 bool PulseSoundService::PlaySound(const std::uint8_t* image, std::uint32_t flags) {
     Impl& d = *impl_;

@@ -43,8 +43,7 @@ class PulseSoundService final : public ISoundService, public IWaveOutVolume {
 public:
     // `clock`: the clock whose schedule places starts and stops; without one, they are
     // placed at the real time of the call.
-    explicit PulseSoundService(SteadyClock* clock = nullptr,
-                               std::string applicationName = "QUIVEL",
+    explicit PulseSoundService(SteadyClock* clock = nullptr, std::string applicationName = "QUIVEL",
                                std::string applicationId = "org.quivel.Quivel");
     ~PulseSoundService() override;
     PulseSoundService(const PulseSoundService&) = delete;

@@ -37,8 +37,8 @@ public:
 
     struct Moment {
         Time at;
-        bool rhythm;    // part of a rhythm: placed with the rhythm lead
-        bool continues; // a rhythm runs through it: the stream's timeline must not step
+        bool rhythm;          // part of a rhythm: placed with the rhythm lead
+        bool continues;       // a rhythm runs through it: the stream's timeline must not step
         bool stamped = false; // outside a rhythm: `at` is when the input event happened
     };
 

@@ -26,8 +26,12 @@ inline constexpr std::uint32_t FullChannelVolume = 0xFFFF;
 constexpr std::uint32_t VolumeWord(std::uint32_t left, std::uint32_t right) {
     return (left & FullChannelVolume) | (right & FullChannelVolume) << 16;
 }
-constexpr std::uint32_t LeftOfVolumeWord(std::uint32_t word) { return word & FullChannelVolume; }
-constexpr std::uint32_t RightOfVolumeWord(std::uint32_t word) { return word >> 16; }
+constexpr std::uint32_t LeftOfVolumeWord(std::uint32_t word) {
+    return word & FullChannelVolume;
+}
+constexpr std::uint32_t RightOfVolumeWord(std::uint32_t word) {
+    return word >> 16;
+}
 
 class ISoundService {
 public:

@@ -14,7 +14,7 @@ program=(
   fonts-liberation2 qt6-translations-l10n qt6-wayland
 )
 tests=(
-  libgtest-dev libgmock-dev libbenchmark-dev clang
+  libgtest-dev libgmock-dev libbenchmark-dev clang clang-format
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
   xvfb xauth xdotool x11-utils python3
   at-spi2-core python3-gi gir1.2-atspi-2.0

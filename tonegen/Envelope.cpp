@@ -41,7 +41,9 @@ struct Samples {
     }
 };
 
-std::int64_t Trunc(long double x) { return static_cast<std::int64_t>(std::trunc(x)); }
+std::int64_t Trunc(long double x) {
+    return static_cast<std::int64_t>(std::trunc(x));
+}
 
 } // namespace
 
@@ -84,7 +86,8 @@ void TToneGen::ApplyADSR(std::uint8_t* samples, std::uint32_t dataSize, bool ste
     if (std::int64_t n = frames(H); H != 0 && n > 0)
         phase(n, [](std::int64_t, std::int64_t v) { return v; });
     if (std::int64_t n = frames(D); D != 0 && n > 0) {
-        const double f = static_cast<double>((static_cast<long double>(100 - FSustain) / n) / 100.0L);
+        const double f =
+            static_cast<double>((static_cast<long double>(100 - FSustain) / n) / 100.0L);
         phase(n, [&](std::int64_t k, std::int64_t v) {
             return v - Trunc(static_cast<long double>(k * v) * f);
         });

@@ -27,16 +27,20 @@ constexpr int Rejected = -2;
 
 std::string TrimUpper(const std::string& text) {
     std::size_t first = 0, last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= 32) ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32) --last;
+    while (first < last && static_cast<unsigned char>(text[first]) <= 32)
+        ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 32)
+        --last;
     std::string s = text.substr(first, last - first);
-    for (char& c : s) c = platform::UpperCased(c);
+    for (char& c : s)
+        c = platform::UpperCased(c);
     return s;
 }
 
 // An optionally signed decimal number after optional blanks, filling the whole rest.
 bool ParseNoteNumber(const std::string& s, std::size_t pos, int& number) {
-    while (pos < s.size() && s[pos] == ' ') ++pos;
+    while (pos < s.size() && s[pos] == ' ')
+        ++pos;
     bool negative = false;
     if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) negative = s[pos++] == '-';
     if (pos >= s.size()) return false;

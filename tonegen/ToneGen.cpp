@@ -12,9 +12,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <locale.h>
 #include <stdlib.h>
-#include <limits>
 
 namespace tonegen {
 
@@ -23,7 +23,9 @@ std::int32_t instances = 0;
 std::uint32_t savedWaveVolume = 0;
 
 // A slot number that a caller forced outside the enumeration addresses the nearest slot.
-int PartialSlot(TTGAMLevel slot) { return std::min<int>(slot, PartialSlotCount - 1); }
+int PartialSlot(TTGAMLevel slot) {
+    return std::min<int>(slot, PartialSlotCount - 1);
+}
 
 const char* const waveNames[] = {"tgSine", "tgSquare", "tgTriangle", "tgSawtooth", "tgNoise"};
 const char* const resolutionNames[] = {"tg16Bit", "tg8Bit"};
@@ -61,15 +63,17 @@ bool ParseBool(const std::string& text) {
     throw platform::EReadError("Invalid boolean value: " + text);
 }
 
-std::string BoolText(bool value) { return value ? "True" : "False"; }
+std::string BoolText(bool value) {
+    return value ? "True" : "False";
+}
 
 // The stored form is a file format: the same text in every locale. The C library's own
 // conversions follow LC_NUMERIC, which the application object takes from the environment
 // (a decimal comma in Portuguese), so both directions name the C locale explicitly.
 std::string FloatText(float value) {
     char buffer[32];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                       std::chars_format::general, 9);
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 9);
     return std::string(buffer, written.ptr);
 }
 
@@ -78,7 +82,8 @@ float ParseFloat(const std::string& text) {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     char* end = nullptr;
     float value = strtof_l(text.c_str(), &end, cLocale);
-    if (end != text.c_str() + text.size()) throw platform::EReadError("Invalid real value: " + text);
+    if (end != text.c_str() + text.size())
+        throw platform::EReadError("Invalid real value: " + text);
     return value;
 }
 
@@ -94,8 +99,12 @@ template <typename T> T ReadLE(platform::TMemoryStream& stream) {
 }
 } // namespace
 
-std::int32_t TToneGen::ToneGenInstances() { return instances; }
-std::uint32_t TToneGen::SavedWaveVolume() { return savedWaveVolume; }
+std::int32_t TToneGen::ToneGenInstances() {
+    return instances;
+}
+std::uint32_t TToneGen::SavedWaveVolume() {
+    return savedWaveVolume;
+}
 
 TToneGen::TToneGen(platform::SoundOutput output, platform::TComponent* owner)
     : platform::TComponent(owner), output_(output) {
@@ -134,7 +143,9 @@ std::int64_t TToneGen::CheckRange(std::int16_t min, std::int16_t max, std::int64
 }
 
 namespace {
-std::int16_t Narrow(std::int64_t clamped) { return static_cast<std::int16_t>(clamped); }
+std::int16_t Narrow(std::int64_t clamped) {
+    return static_cast<std::int16_t>(clamped);
+}
 } // namespace
 
 void TToneGen::SetFrequency(int value) {

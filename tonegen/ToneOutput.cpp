@@ -52,7 +52,9 @@ bool TToneGen::PrepareADSR() {
     return Render(true);
 }
 
-void TToneGen::PresetVolume() { ApplyVolume(); }
+void TToneGen::PresetVolume() {
+    ApplyVolume();
+}
 
 void TToneGen::ApplyVolume() const {
     const std::uint32_t word =
@@ -68,7 +70,8 @@ std::uint32_t TToneGen::GetDeviceVolume() const {
     std::uint32_t word = 0;
     if (!device.GetVolume(FDeviceID, word)) word = 0;
     if (!(support & platform::WAVECAPS_LRVOLUME))
-        word = platform::VolumeWord(platform::LeftOfVolumeWord(word), platform::LeftOfVolumeWord(word));
+        word = platform::VolumeWord(platform::LeftOfVolumeWord(word),
+                                    platform::LeftOfVolumeWord(word));
     return word;
 }
 

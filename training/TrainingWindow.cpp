@@ -71,10 +71,16 @@ TForm2::TForm2(morse::TimedTone output, const platform::TSpinEdit& elementLength
     });
 }
 
-TForm2::~TForm2() { FormDestroy(); }
+TForm2::~TForm2() {
+    FormDestroy();
+}
 
-int TForm2::ItemIndex() const { return items_->checkedId(); }
-void TForm2::SetItemIndex(int item) { items_->button(item)->setChecked(true); }
+int TForm2::ItemIndex() const {
+    return items_->checkedId();
+}
+void TForm2::SetItemIndex(int item) {
+    items_->button(item)->setChecked(true);
+}
 QRadioButton* TForm2::RadioItem(int item) const {
     return static_cast<QRadioButton*>(items_->button(item));
 }
@@ -104,7 +110,9 @@ void TForm2::ArmTimer1() {
     if (!Timer1->isActive()) Timer1->start();
 }
 
-void TForm2::FormShow() { RadioGroup1Click(); }
+void TForm2::FormShow() {
+    RadioGroup1Click();
+}
 
 void TForm2::RadioGroup1Click() {
     Quiz.StartTrainingOrder(ItemIndex());
@@ -115,7 +123,8 @@ void TForm2::Timer1Timer() {
     Timer1->stop();
     const std::string_view code = Quiz.AskedCharacter().Code;
     const platform::RhythmScope rhythm(output_.Clock);
-    for (char symbol : code) PlayMorseChar(symbol, elementLength_.Value(), output_);
+    for (char symbol : code)
+        PlayMorseChar(symbol, elementLength_.Value(), output_);
 }
 
 void TForm2::FormKeyPress(char Key) {
@@ -135,7 +144,9 @@ void TForm2::BnseiClick() {
     ArmTimer1();
 }
 
-void TForm2::FormDestroy() { Quiz.TrainingOrder.clear(); }
+void TForm2::FormDestroy() {
+    Quiz.TrainingOrder.clear();
+}
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
@@ -152,7 +163,8 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
     const QString text = key->text();
     if (text.isEmpty()) return false;
     const std::string bytes = platform::ToEngineText(text);
-    for (char c : bytes) FormKeyPress(c);
+    for (char c : bytes)
+        FormKeyPress(c);
     return key->key() == Qt::Key_Escape; // the window is gone; nothing is left to do
 }
 

@@ -9,7 +9,8 @@ std::string ToEngineText(const QString& text) {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));
     for (char32_t c : text.toUcs4()) // whole code points: an emoji is one character, not two
-        bytes.push_back(c <= 0xFF ? static_cast<char>(static_cast<unsigned char>(c)) : UnmappableByte);
+        bytes.push_back(c <= 0xFF ? static_cast<char>(static_cast<unsigned char>(c))
+                                  : UnmappableByte);
     return bytes;
 }
 

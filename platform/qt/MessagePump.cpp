@@ -4,5 +4,7 @@
 #include <QCoreApplication>
 
 namespace platform {
-void PumpMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void PumpMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 } // namespace platform

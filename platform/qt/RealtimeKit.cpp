@@ -23,15 +23,13 @@ QDBusMessage Call(const QDBusMessage& message) {
 
 bool AskRealtimeKit(pid_t thread, int priority) {
     if (thread <= 0 || !QDBusConnection::systemBus().isConnected()) return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(Service, Path,
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        Service, Path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << Service << QStringLiteral("MaxRealtimePriority");
     const QDBusMessage maximum = Call(get);
     if (maximum.type() == QDBusMessage::ReplyMessage && !maximum.arguments().isEmpty())
-        priority = std::min(priority, qvariant_cast<QDBusVariant>(maximum.arguments().first())
-                                          .variant()
-                                          .toInt());
+        priority = std::min(
+            priority, qvariant_cast<QDBusVariant>(maximum.arguments().first()).variant().toInt());
     if (priority <= 0) return false;
     // RealtimeKit grants nothing to a process without a limit on real-time CPU time.
     LimitRealtimeCpuTime();

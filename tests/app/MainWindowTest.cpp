@@ -53,8 +53,8 @@ TEST_F(MainWindowFixture, ControlsSitWhereTheLayoutPutsThem) {
     EXPECT_LE(form->Label3->geometry().right(), 127);
     // Tab order: etexto, emorse, Som, SpinEdit1, Edit3, Button1, SpinEdit2, as Tab walks it
     // (a spin edit's focus sits in its inner text field).
-    QWidget* expected[] = {form->emorse, form->Som, form->SpinEdit1, form->Edit3, form->Button1,
-                           form->SpinEdit2, form->etexto};
+    QWidget* expected[] = {form->emorse,  form->Som,       form->SpinEdit1, form->Edit3,
+                           form->Button1, form->SpinEdit2, form->etexto};
     form->etexto->setFocus();
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -176,7 +176,7 @@ TEST_F(MainWindowFixture, AReleaseWhosePressWasInTheOtherFieldRewritesNothing) {
     form->etexto->setFocus();
     form->etexto->setText(typed);
     QTest::keyClick(form->etexto, Qt::Key_End);
-    form->emorse->setText(QStringLiteral("..."));  // pasted with the mouse: no key in Morse
+    form->emorse->setText(QStringLiteral("...")); // pasted with the mouse: no key in Morse
     QTest::keyPress(form->etexto, Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), form->emorse);
     QTest::keyRelease(form->emorse, Qt::Key_Tab);
@@ -215,13 +215,15 @@ TEST_F(MainWindowFixture, CharactersOutsideLatin1NeverBecomeTableCharacters) {
     form->etexto->setText(QString::fromUtf8("a€ł😀b"));
     QTest::keyClick(form->etexto, Qt::Key_End);
     EXPECT_EQ(form->emorse->text(), "._ _...");
-    EXPECT_EQ(platform::ToEngineText(QString::fromUtf8("€")), std::string(1, platform::UnmappableByte));
+    EXPECT_EQ(platform::ToEngineText(QString::fromUtf8("€")),
+              std::string(1, platform::UnmappableByte));
 }
 
 TEST_F(MainWindowFixture, EnterPressesSomExceptOnButton1) {
     QSignalSpy som(form->Som, &QPushButton::clicked);
-    for (QWidget* w : {static_cast<QWidget*>(form->etexto), static_cast<QWidget*>(form->emorse),
-                       static_cast<QWidget*>(form->SpinEdit1), static_cast<QWidget*>(form->SpinEdit2)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(form->etexto), static_cast<QWidget*>(form->emorse),
+          static_cast<QWidget*>(form->SpinEdit1), static_cast<QWidget*>(form->SpinEdit2)}) {
         w->setFocus();
         QTest::keyClick(w, Qt::Key_Return);
     }

@@ -32,7 +32,7 @@ double Now() {
 int main(int argc, char** argv) {
     int left = 100, right = 100;
     bool lowQuality = false, eightBit = false, stereo = false;
-    bool keyed = false; // each start and stop at once, as a hand key's, not as a rhythm
+    bool keyed = false;          // each start and stop at once, as a hand key's, not as a rhythm
     bool normalPriority = false; // the feed thread without real-time scheduling, to compare
     while (argc > 1 && std::string(argv[1]).starts_with("--")) {
         const std::string option = argv[1];

@@ -16,25 +16,27 @@ struct Case {
 };
 
 class TextToMorseCases : public ::testing::TestWithParam<Case> {};
-TEST_P(TextToMorseCases, Translates) { EXPECT_EQ(TextToMorse(GetParam().in), GetParam().out); }
+TEST_P(TextToMorseCases, Translates) {
+    EXPECT_EQ(TextToMorse(GetParam().in), GetParam().out);
+}
 INSTANTIATE_TEST_SUITE_P(
     Examples, TextToMorseCases,
-    ::testing::Values(Case{"Empty", "", ""}, Case{"Sos", "sos", "... ___ ..."},
-                      Case{"TwoWords", "Hi you", ".... ..  _.__ ___ .._"},
-                      Case{"Digits", "73", "__... ...__"},
-                      Case{"UnknownCharDropped", "A!B", "._ _..."},
-                      Case{"TwoSpaces", "A  B", "._   _..."},
-                      Case{"SpacedUnknown", "A ! B", "._   _..."},
-                      Case{"TrailingSpace", "A ", "._ "}, Case{"TwoTrailing", "A  ", "._  "},
-                      Case{"LeadingSpace", " A", " ._"}, Case{"TwoLeading", "  A", "  ._"},
-                      Case{"LoneSpace", " ", ""},
-                      Case{"NoRightParenthesis", "a(b)", "._ _.__._ _..."},
-                      Case{"AccentDropped", "Ol\xE1, mundo", "___ ._.. __..__  __ .._ _. _.. ___"},
-                      Case{"UpperLatin1Untouched", "\xE9", ""}),
+    ::testing::Values(
+        Case{"Empty", "", ""}, Case{"Sos", "sos", "... ___ ..."},
+        Case{"TwoWords", "Hi you", ".... ..  _.__ ___ .._"}, Case{"Digits", "73", "__... ...__"},
+        Case{"UnknownCharDropped", "A!B", "._ _..."}, Case{"TwoSpaces", "A  B", "._   _..."},
+        Case{"SpacedUnknown", "A ! B", "._   _..."}, Case{"TrailingSpace", "A ", "._ "},
+        Case{"TwoTrailing", "A  ", "._  "}, Case{"LeadingSpace", " A", " ._"},
+        Case{"TwoLeading", "  A", "  ._"}, Case{"LoneSpace", " ", ""},
+        Case{"NoRightParenthesis", "a(b)", "._ _.__._ _..."},
+        Case{"AccentDropped", "Ol\xE1, mundo", "___ ._.. __..__  __ .._ _. _.. ___"},
+        Case{"UpperLatin1Untouched", "\xE9", ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
 class MorseToTextCases : public ::testing::TestWithParam<Case> {};
-TEST_P(MorseToTextCases, Translates) { EXPECT_EQ(MorseToText(GetParam().in), GetParam().out); }
+TEST_P(MorseToTextCases, Translates) {
+    EXPECT_EQ(MorseToText(GetParam().in), GetParam().out);
+}
 INSTANTIATE_TEST_SUITE_P(
     Examples, MorseToTextCases,
     ::testing::Values(Case{"Empty", "", ""}, Case{"OneSpace", " ", ""},
@@ -51,8 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MorseTable, HoldsLettersDigitsPunctuationInOrderWithUniqueCodes) {
     ASSERT_EQ(MorseTable.size(), 48u);
-    for (int i = 0; i < 26; ++i) EXPECT_EQ(MorseTable[i].Letter, 'A' + i);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(MorseTable[26 + i].Letter, '0' + i);
+    for (int i = 0; i < 26; ++i)
+        EXPECT_EQ(MorseTable[i].Letter, 'A' + i);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(MorseTable[26 + i].Letter, '0' + i);
     EXPECT_EQ(MorseTable[36].Letter, '.');
     EXPECT_EQ(MorseTable[47].Letter, '$');
     EXPECT_EQ(MorseTable[47].Code, "..._.._");
@@ -71,13 +75,14 @@ TEST(MorseTable, HoldsLettersDigitsPunctuationInOrderWithUniqueCodes) {
 
 TEST(MorseRoundTrip, GivesUpperCaseTextWithoutUntranslatableCharactersAndOuterSpaces) {
     const std::pair<std::string, std::string> cases[] = {
-        {"  A", " A"}, {"A  ", "A "}, {"A ", "A"}, {"A ! B", "A  B"}, {"sos 73", "SOS 73"},
-        {"Ol\xE1, mundo", "OL, MUNDO"}};
+        {"  A", " A"},     {"A  ", "A "},        {"A ", "A"},
+        {"A ! B", "A  B"}, {"sos 73", "SOS 73"}, {"Ol\xE1, mundo", "OL, MUNDO"}};
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(MorseToText(TextToMorse(text)), expected) << text;
     // Every table character survives the round trip.
     std::string all;
-    for (const tcm& e : MorseTable) all += e.Letter;
+    for (const tcm& e : MorseTable)
+        all += e.Letter;
     EXPECT_EQ(MorseToText(TextToMorse(all)), all);
 }
 

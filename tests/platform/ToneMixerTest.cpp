@@ -124,7 +124,8 @@ TEST(ToneMixer, ACutEndsTheSoundingToneAndDropsTonesQueuedBehindIt) {
     const auto [rise, fall] = HalfAmplitudeEdges(level, 0);
     EXPECT_NEAR(rise, 10000.0, 1.0);
     EXPECT_NEAR(fall, 15000.0, 1.0) << "the sounding tone ends at the cut";
-    EXPECT_TRUE(mixer.SilentBetween(15000 + mixer.RampFrames(), 40000)) << "the queued tone is gone";
+    EXPECT_TRUE(mixer.SilentBetween(15000 + mixer.RampFrames(), 40000))
+        << "the queued tone is gone";
     EXPECT_FALSE(mixer.CutAt(16000).has_value()) << "nothing sounds past the cut to change";
 }
 

@@ -19,6 +19,9 @@ constexpr std::int64_t Ms = 96;
 constexpr std::int64_t RampFrames = 4 * Ms;
 constexpr std::int64_t HalfRamp = RampFrames / 2;
 const Time T0 = Time{} + 50s;
+Time At(int ms) {
+    return T0 + std::chrono::milliseconds(ms);
+}
 
 struct TonePlacementAt96k : ::testing::Test {
     TonePlacementAt96k() { timeline.Observe(0, T0, false, false); } // frame 0 plays at T0
@@ -36,19 +39,17 @@ TEST_F(TonePlacementAt96k, WhereAToneStarts) {
     } rows[] = {
         // A rhythm sounds 150 ms (130 ms of slack and 20 ms to reach the server) after
         // its scheduled time, however late the call: its gaps keep their lengths.
-        {"rhythm, called on time", {T0 + 100ms, true, true}, T0 + 100ms, {}, 250 * Ms + HalfRamp},
-        {"rhythm, called 120 ms late", {T0 + 100ms, true, true}, T0 + 220ms, {}, 250 * Ms + HalfRamp},
+        {"rhythm, on time", {At(100), true, true}, At(100), {}, 250 * Ms + HalfRamp},
+        {"rhythm, 120 ms late", {At(100), true, true}, At(220), {}, 250 * Ms + HalfRamp},
         // A key sounds 8 ms after it moved...
-        {"key, answered at once", {T0 + 10ms, false, false, true}, T0 + 12ms, {}, 18 * Ms + HalfRamp},
+        {"key, at once", {At(10), false, false, true}, At(12), {}, 18 * Ms + HalfRamp},
         // ...but never closer than 4 ms to what plays now, whatever its stamp says.
-        {"key, answered late", {T0 + 10ms, false, false, true}, T0 + 30ms, {}, 34 * Ms + HalfRamp},
+        {"key, late", {At(10), false, false, true}, At(30), {}, 34 * Ms + HalfRamp},
         // Without a stamp, from the call: a tone lasts exactly as long as its wait.
-        {"no stamp: from the call", {T0 + 1ms, false, false, false}, T0 + 10ms, {}, 18 * Ms + HalfRamp},
+        {"no stamp: the call", {At(1), false, false, false}, At(10), {}, 18 * Ms + HalfRamp},
         // A server that does not rewind has taken samples that can no longer change.
-        {"after what the server took", {T0 + 100ms, true, true}, T0 + 100ms, 300 * Ms,
-         303 * Ms + HalfRamp},
-        {"what it took is long past", {T0 + 10ms, false, false, true}, T0 + 12ms, 5 * Ms,
-         18 * Ms + HalfRamp},
+        {"after what was taken", {At(100), true, true}, At(100), 300 * Ms, 303 * Ms + HalfRamp},
+        {"taken long ago", {At(10), false, false, true}, At(12), 5 * Ms, 18 * Ms + HalfRamp},
     };
     for (const auto& row : rows)
         EXPECT_EQ(placement.Start(row.scheduled, row.now, row.taken), row.frame) << row.name;
@@ -56,19 +57,18 @@ TEST_F(TonePlacementAt96k, WhereAToneStarts) {
 
 TEST_F(TonePlacementAt96k, AKeyStopsAsLongAfterItsReleaseAsItStartedAfterItsPress) {
     // Same lead for both ends: the tone is as long as the hold.
-    const std::int64_t start = placement.Start({T0 + 10ms, false, false, true}, T0 + 11ms, {});
-    const std::int64_t stop = placement.KeyStop(T0 + 110ms, T0 + 111ms, {});
+    const std::int64_t start = placement.Start({At(10), false, false, true}, At(11), {});
+    const std::int64_t stop = placement.KeyStop(At(110), At(111), {});
     EXPECT_EQ(stop - start, 100 * Ms);
     // A release answered late is cut at the least lead after the frame playing now.
-    EXPECT_EQ(placement.KeyStop(T0 + 110ms, T0 + 130ms, {}), 134 * Ms + HalfRamp);
+    EXPECT_EQ(placement.KeyStop(At(110), At(130), {}), 134 * Ms + HalfRamp);
 }
 
 TEST_F(TonePlacementAt96k, OnAServerThatTakesAheadBothEndsOfAKeysToneWaitAlike) {
     // The server has taken 15 ms past each end's moment: the tone starts and stops that
     // much later, and lasts as long as the hold.
-    const std::int64_t start =
-        placement.Start({T0 + 10ms, false, false, true}, T0 + 11ms, 25 * Ms);
-    const std::int64_t stop = placement.KeyStop(T0 + 110ms, T0 + 111ms, 125 * Ms);
+    const std::int64_t start = placement.Start({At(10), false, false, true}, At(11), 25 * Ms);
+    const std::int64_t stop = placement.KeyStop(At(110), At(111), 125 * Ms);
     EXPECT_EQ(start, 28 * Ms + HalfRamp);
     EXPECT_EQ(stop - start, 100 * Ms);
 }

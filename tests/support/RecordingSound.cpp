@@ -37,8 +37,8 @@ double HeardSound::Hertz() const {
 
 double HeardSound::PeakBetween(double fromMs, double toMs) const {
     const auto frame = [&](double ms) {
-        return std::clamp<std::size_t>(static_cast<std::size_t>(std::max(0.0, ms) * rate / 1000),
-                                       0, left.size());
+        return std::clamp<std::size_t>(static_cast<std::size_t>(std::max(0.0, ms) * rate / 1000), 0,
+                                       left.size());
     };
     double peak = 0;
     for (std::size_t i = frame(fromMs); i < frame(toMs); ++i)

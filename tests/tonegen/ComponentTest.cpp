@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <clocale>
+#include <cmath>
 #include <cstring>
 
 using namespace tonegen;
@@ -19,12 +19,12 @@ namespace {
 struct Messages {
     std::vector<std::string> texts;
     Messages() {
-        platform::InstallMessageBox([this](const std::string& text, const std::string& caption,
-                                           unsigned style) {
-            EXPECT_EQ(caption, "Error");
-            EXPECT_EQ(style, platform::MB_ICONERROR);
-            texts.push_back(text);
-        });
+        platform::InstallMessageBox(
+            [this](const std::string& text, const std::string& caption, unsigned style) {
+                EXPECT_EQ(caption, "Error");
+                EXPECT_EQ(style, platform::MB_ICONERROR);
+                texts.push_back(text);
+            });
     }
     ~Messages() { platform::InstallMessageBox(nullptr); }
 };
@@ -59,7 +59,8 @@ TEST_F(ComponentFixture, FreshInstancePlaysTheDefaultTone) {
     t.PlayADSR();
     const auto peak = [&](std::size_t from, std::size_t to) {
         int most = 0;
-        for (std::size_t f = from; f < to; ++f) most = std::max(most, std::abs(int{Sample16(t, f)}));
+        for (std::size_t f = from; f < to; ++f)
+            most = std::max(most, std::abs(int{Sample16(t, f)}));
         return most;
     };
     EXPECT_LT(peak(0, 100), 3300) << "the attack starts from silence";
@@ -192,9 +193,9 @@ TEST_F(ComponentFixture, AMViewShowsTheSelectedSlot) {
 
 std::vector<std::uint8_t> ToneGen1AMArray() {
     std::vector<std::uint8_t> bytes = {0x07, 0, 0, 0};
-    const std::uint8_t frequencies[8][4] = {{0, 0, 0, 0x3F}, {0, 0, 0x80, 0x3F}, {0, 0, 0xC0, 0x3F},
-                                            {0, 0, 0, 0x40},  {0, 0, 0x20, 0x40}, {0, 0, 0x40, 0x40},
-                                            {0, 0, 0x60, 0x40}, {0, 0, 0x80, 0x40}};
+    const std::uint8_t frequencies[8][4] = {
+        {0, 0, 0, 0x3F},    {0, 0, 0x80, 0x3F}, {0, 0, 0xC0, 0x3F}, {0, 0, 0, 0x40},
+        {0, 0, 0x20, 0x40}, {0, 0, 0x40, 0x40}, {0, 0, 0x60, 0x40}, {0, 0, 0x80, 0x40}};
     for (const auto& f : frequencies) {
         bytes.insert(bytes.end(), 8, 0);
         bytes.insert(bytes.end(), f, f + 4);
@@ -275,7 +276,8 @@ TEST_F(ComponentFixture, StreamingWritesChangedPropertiesInOrderThenAMArrayData)
                                  "  AMWaveform = tgSine\n"
                                  "  AMFrequency = 0.5\n"
                                  "  AMArrayData = {" +
-                                 platform::BytesToHex(ToneGen1AMArray()) + "}\n"
+                                 platform::BytesToHex(ToneGen1AMArray()) +
+                                 "}\n"
                                  "end\n";
     EXPECT_EQ(platform::WriteComponent(t), expected);
 
@@ -296,7 +298,8 @@ TEST_F(ComponentFixture, StoredFormIsTheSameTextInEveryLocale) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     for (const char* locale : {"C", "pt_BR.UTF-8"}) {
         SCOPED_TRACE(locale);
-        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << "locale not generated on this machine";
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr)
+            << "locale not generated on this machine";
         TToneGen t{sound.Output()};
         t.SetName("T");
         ASSERT_NO_THROW(platform::ReadComponent(t, stored));

@@ -19,9 +19,9 @@ struct EnvelopeFixture : ::testing::Test {
 
 TEST_F(EnvelopeFixture, DefaultEnvelopeWorkedExample) {
     ASSERT_TRUE(t.Render(true));
-    EXPECT_EQ(Sample16(t, 30), 102);      // attack: trunc(30 * 32767 / 9600)
-    EXPECT_EQ(Sample16(t, 33602), 1713);  // end of the decay: 3425 - 1712
-    EXPECT_EQ(Sample16(t, 33603), 2562);  // first sustain frame: 5125 at half level
+    EXPECT_EQ(Sample16(t, 30), 102);     // attack: trunc(30 * 32767 / 9600)
+    EXPECT_EQ(Sample16(t, 33602), 1713); // end of the decay: 3425 - 1712
+    EXPECT_EQ(Sample16(t, 33603), 2562); // first sustain frame: 5125 at half level
 }
 
 TEST_F(EnvelopeFixture, PhaseBoundariesOfTheWorkedExample) {
@@ -58,12 +58,12 @@ TEST_F(EnvelopeFixture, SpecialSettings) {
         int expected;
     };
     const Row rows[] = {
-        {0, 0, 0, 50, 0, 60, 16383},     // all shares 0: the whole tone at the sustain level
-        {0, 0, 0, 50, 0, 95999, 16383}, // ... to the end
-        {0, 10, 20, 50, 30, 60, 32767},  // no attack: starts at full level
-        {10, 5, 20, 50, 0, 95999, 16383},  // no release: ends at the sustain level
+        {0, 0, 0, 50, 0, 60, 16383},        // all shares 0: the whole tone at the sustain level
+        {0, 0, 0, 50, 0, 95999, 16383},     // ... to the end
+        {0, 10, 20, 50, 30, 60, 32767},     // no attack: starts at full level
+        {10, 5, 20, 50, 0, 95999, 16383},   // no release: ends at the sustain level
         {10, 5, 20, 100, 30, 50000, 32767}, // sustain 100 keeps full level
-        {10, 5, 20, 0, 30, 50000, 0},    // sustain 0: silent after the decay
+        {10, 5, 20, 0, 30, 50000, 0},       // sustain 0: silent after the decay
     };
     for (const Row& r : rows) {
         t.SetAttack(r.attack);
@@ -72,7 +72,8 @@ TEST_F(EnvelopeFixture, SpecialSettings) {
         t.SetSustain(r.sustain);
         t.SetRelease(r.release);
         ASSERT_TRUE(t.Render(true));
-        EXPECT_EQ(Sample16(t, r.frame), r.expected) << r.attack << " " << r.release << " " << r.sustain;
+        EXPECT_EQ(Sample16(t, r.frame), r.expected)
+            << r.attack << " " << r.release << " " << r.sustain;
     }
 }
 

@@ -173,7 +173,9 @@ TEST_F(ExportFixture, ExportKeepsWhatAPlainWriteWouldKeep) {
         bool needsRoot;
     };
     const std::string old = earlier;
-    auto earlierFile = [old](const fs::path& path) { std::ofstream(path, std::ios::binary) << old; };
+    auto earlierFile = [old](const fs::path& path) {
+        std::ofstream(path, std::ios::binary) << old;
+    };
     auto holds = [](const fs::path& path, const std::string& want) {
         EXPECT_TRUE(Contents(path) == want) << path << " holds " << Contents(path).size()
                                             << " bytes, not the " << want.size() << " expected";
@@ -185,68 +187,117 @@ TEST_F(ExportFixture, ExportKeepsWhatAPlainWriteWouldKeep) {
              earlierFile(f / "tone.wav");
              Own(f / "tone.wav", Nobody, NoGroup, 0444);
          },
-         "tone.wav", Nobody, RLIM_INFINITY, false,
-         [&](const fs::path& f, const std::string&) { holds(f / "tone.wav", old); }, {}, true},
+         "tone.wav",
+         Nobody,
+         RLIM_INFINITY,
+         false,
+         [&](const fs::path& f, const std::string&) { holds(f / "tone.wav", old); },
+         {},
+         true},
         {"a file-size limit below the image fails and keeps the earlier file",
          [&](const fs::path& f) { earlierFile(f / "tone.wav"); },
-         "tone.wav", ::geteuid(), 64 * 1024, false,
-         [&](const fs::path& f, const std::string&) { holds(f / "tone.wav", old); }, {}, false},
-        {"a name of 255 bytes", [](const fs::path&) {}, name255, ::geteuid(), RLIM_INFINITY, true,
-         [&](const fs::path& f, const std::string& image) { holds(f / name255, image); }, {name255}, false},
+         "tone.wav",
+         ::geteuid(),
+         64 * 1024,
+         false,
+         [&](const fs::path& f, const std::string&) { holds(f / "tone.wav", old); },
+         {},
+         false},
+        {"a name of 255 bytes",
+         [](const fs::path&) {},
+         name255,
+         ::geteuid(),
+         RLIM_INFINITY,
+         true,
+         [&](const fs::path& f, const std::string& image) { holds(f / name255, image); },
+         {name255},
+         false},
         {"a writable file in a folder nobody may not write to, as nobody",
          [&](const fs::path& f) {
              earlierFile(f / "tone.wav");
              Own(f / "tone.wav", Nobody, NoGroup, 0644);
              Own(f, 0, 0, 0755);
          },
-         "tone.wav", Nobody, RLIM_INFINITY, true,
-         [&](const fs::path& f, const std::string& image) { holds(f / "tone.wav", image); }, {}, true},
+         "tone.wav",
+         Nobody,
+         RLIM_INFINITY,
+         true,
+         [&](const fs::path& f, const std::string& image) { holds(f / "tone.wav", image); },
+         {},
+         true},
         {"another user's 0666 file in a sticky world-writable folder, as nobody",
          [&](const fs::path& f) {
              earlierFile(f / "tone.wav");
              Own(f / "tone.wav", 0, 0, 0666);
              Own(f, 0, 0, 01777);
          },
-         "tone.wav", Nobody, RLIM_INFINITY, true,
+         "tone.wav",
+         Nobody,
+         RLIM_INFINITY,
+         true,
          [&](const fs::path& f, const std::string& image) {
              holds(f / "tone.wav", image);
-             struct stat st{};
+             struct stat st {};
              ::stat((f / "tone.wav").c_str(), &st);
              EXPECT_EQ(st.st_uid, 0u) << "still its owner's";
-         }, {}, true},
+         },
+         {},
+         true},
         {"root over another user's file keeps the owner and mode",
          [&](const fs::path& f) {
              earlierFile(f / "tone.wav");
              Own(f / "tone.wav", Nobody, NoGroup, 0640);
          },
-         "tone.wav", 0, RLIM_INFINITY, true,
+         "tone.wav",
+         0,
+         RLIM_INFINITY,
+         true,
          [&](const fs::path& f, const std::string& image) {
              holds(f / "tone.wav", image);
-             struct stat st{};
+             struct stat st {};
              ::stat((f / "tone.wav").c_str(), &st);
              EXPECT_EQ(st.st_uid, Nobody);
              EXPECT_EQ(st.st_gid, NoGroup);
              EXPECT_EQ(st.st_mode & 07777, 0640u);
-         }, {}, true},
+         },
+         {},
+         true},
         {"a hard link sees the new image under both names",
          [&](const fs::path& f) {
              earlierFile(f / "tone.wav");
              fs::create_hard_link(f / "tone.wav", f / "other-name.wav");
          },
-         "tone.wav", ::geteuid(), RLIM_INFINITY, true,
+         "tone.wav",
+         ::geteuid(),
+         RLIM_INFINITY,
+         true,
          [&](const fs::path& f, const std::string& image) {
              holds(f / "tone.wav", image);
              holds(f / "other-name.wav", image);
-         }, {}, false},
+         },
+         {},
+         false},
         {"a dangling symbolic link creates the file it names",
          [](const fs::path& f) { fs::create_symlink("named.wav", f / "link.wav"); },
-         "link.wav", ::geteuid(), RLIM_INFINITY, true,
+         "link.wav",
+         ::geteuid(),
+         RLIM_INFINITY,
+         true,
          [&](const fs::path& f, const std::string& image) {
              EXPECT_TRUE(fs::is_symlink(f / "link.wav"));
              holds(f / "named.wav", image);
-         }, {"named.wav"}, false},
-        {"a missing folder", [](const fs::path&) {}, "missing/tone.wav", ::geteuid(),
-         RLIM_INFINITY, false, [](const fs::path&, const std::string&) {}, {}, false},
+         },
+         {"named.wav"},
+         false},
+        {"a missing folder",
+         [](const fs::path&) {},
+         "missing/tone.wav",
+         ::geteuid(),
+         RLIM_INFINITY,
+         false,
+         [](const fs::path&, const std::string&) {},
+         {},
+         false},
     };
     const std::string image = Image(tone);
     int row = 0;

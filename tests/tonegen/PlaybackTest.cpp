@@ -11,7 +11,6 @@ using namespace tonegen;
 
 namespace {
 
-
 struct PlaybackFixture : ::testing::Test {
     RecordingSound sound;
 };
@@ -47,8 +46,10 @@ TEST_F(PlaybackFixture, PlayFlagsAndWhenAVolumeAppliesFollowLoopAndAsync) {
         std::uint32_t flags;
         bool endedAfterPlay;
     };
-    const Row rows[] = {{true, false, 13, false}, {true, true, 13, false},
-                        {false, true, 5, false}, {false, false, 4, true}};
+    const Row rows[] = {{true, false, 13, false},
+                        {true, true, 13, false},
+                        {false, true, 5, false},
+                        {false, false, 4, true}};
     for (const Row& r : rows) {
         TToneGen t{sound.Output()};
         t.SetLoop(r.loop);
@@ -76,8 +77,8 @@ TEST_F(PlaybackFixture, VolumeWords) {
         int left, right;
         std::uint32_t word;
     };
-    const Row rows[] = {{100, 100, 0xFFFFFFFF}, {100, 50, 0x7FFFFFFF}, {0, 100, 0xFFFF0000},
-                        {25, 75, 0xBFFF3FFF}};
+    const Row rows[] = {
+        {100, 100, 0xFFFFFFFF}, {100, 50, 0x7FFFFFFF}, {0, 100, 0xFFFF0000}, {25, 75, 0xBFFF3FFF}};
     for (const Row& r : rows) {
         t.SetLeftVolume(r.left);
         t.SetRightVolume(r.right);
@@ -148,7 +149,8 @@ TEST_F(PlaybackFixture, PrepareRendersWithoutPlaying) {
 }
 
 TEST_F(PlaybackFixture, ExportWritesTheWholeImageOrFails) {
-    const auto dir = std::filesystem::temp_directory_path() / ("quivel-export-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("quivel-export-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     TToneGen t{sound.Output()};
     const auto file = dir / "tone.wav";

@@ -20,7 +20,8 @@ struct RenderFixture : ::testing::Test {
     }
     std::vector<int> First16(std::size_t count) {
         std::vector<int> v;
-        for (std::size_t i = 0; i < count; ++i) v.push_back(Sample16(t, i));
+        for (std::size_t i = 0; i < count; ++i)
+            v.push_back(Sample16(t, i));
         return v;
     }
 };
@@ -30,7 +31,8 @@ TEST_F(RenderFixture, DefaultSineAt96kHz) {
     EXPECT_EQ(First16(6), (std::vector<int>{0, 1714, 3425, 5125, 6812, 8480}));
     EXPECT_EQ(Sample16(t, 30), 32767);
     // Every period is exactly 120 frames.
-    for (std::size_t f = 0; f < 96000; f += 997) ASSERT_EQ(Sample16(t, f), Sample16(t, f % 120));
+    for (std::size_t f = 0; f < 96000; f += 997)
+        ASSERT_EQ(Sample16(t, f), Sample16(t, f % 120));
     EXPECT_EQ(Sample16(t, 95999), Sample16(t, 119));
 }
 
@@ -90,7 +92,8 @@ TEST_F(RenderFixture, EightBitSquareLevels) {
 TEST_F(RenderFixture, EightBitSumsWrapInsteadOfClipping) {
     t.SetResolution(tg8Bit);
     t.SetWaveform(tgSquare);
-    for (int i = 0; i < 8; ++i) t.SetAMParameter(static_cast<TTGAMLevel>(i), 12, 1.0f, tgSquare);
+    for (int i = 0; i < 8; ++i)
+        t.SetAMParameter(static_cast<TTGAMLevel>(i), 12, 1.0f, tgSquare);
     ASSERT_TRUE(t.Render(false));
     // Base share 4 counts -6, eight slots of 12 count -16 each: -134 wraps to 250.
     EXPECT_EQ(Byte8(t, 0), 250);
@@ -121,7 +124,8 @@ TEST_F(RenderFixture, MultiplierModeClampsTheProduct) {
         t.SetAMParameter(tgAMLevel1, 100, r.multiplier, tgSawtooth);
         ASSERT_TRUE(t.Render(false));
         std::size_t next = 1;
-        while (Sample16(t, next) != -32767) ++next;
+        while (Sample16(t, next) != -32767)
+            ++next;
         EXPECT_EQ(static_cast<int>(next), r.expectedPeriodFrames) << r.multiplier;
     }
 }
@@ -130,13 +134,17 @@ TEST_F(RenderFixture, SilentSlotsAddNothing) {
     t.SetAMUseMultiplier(false);
     t.SetAMParameter(tgAMLevel1, 100, 0.9f, tgSquare); // below 1 Hz: skipped, yet takes the share
     ASSERT_TRUE(t.Render(false));
-    for (std::size_t f = 0; f < 1000; ++f) ASSERT_EQ(Sample16(t, f), 0);
+    for (std::size_t f = 0; f < 1000; ++f)
+        ASSERT_EQ(Sample16(t, f), 0);
 }
 
 TEST_F(RenderFixture, AbsurdPartialValuesRenderSafely) {
     const float values[] = {std::numeric_limits<float>::quiet_NaN(),
                             std::numeric_limits<float>::infinity(),
-                            -std::numeric_limits<float>::infinity(), 3.0e38f, -3.0e38f, 40000.0f,
+                            -std::numeric_limits<float>::infinity(),
+                            3.0e38f,
+                            -3.0e38f,
+                            40000.0f,
                             30000.0f};
     t.SetQuality(tgLoQ);
     for (bool multiplier : {true, false})

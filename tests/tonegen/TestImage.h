@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-inline std::int16_t Sample16(const tonegen::TToneGen& t, std::size_t frame, std::size_t frameSize = 2) {
+inline std::int16_t Sample16(const tonegen::TToneGen& t, std::size_t frame,
+                             std::size_t frameSize = 2) {
     std::int16_t v;
     std::memcpy(&v, t.GetDataBuffer() + 44 + frame * frameSize, 2);
     return v;

@@ -17,14 +17,11 @@ TEST(WavImage, HeaderForEveryFormat) {
         std::uint32_t rate, bytesPerSecond;
         std::uint16_t align, bits;
     };
-    const Row rows[] = {{false, true, true, 1, 96000, 192000, 2, 16},
-                        {true, true, true, 2, 96000, 384000, 4, 16},
-                        {false, true, false, 1, 44100, 88200, 2, 16},
-                        {true, true, false, 2, 44100, 176400, 4, 16},
-                        {false, false, true, 1, 96000, 96000, 1, 8},
-                        {true, false, true, 2, 96000, 192000, 2, 8},
-                        {false, false, false, 1, 44100, 44100, 1, 8},
-                        {true, false, false, 2, 44100, 88200, 2, 8}};
+    const Row rows[] = {
+        {false, true, true, 1, 96000, 192000, 2, 16}, {true, true, true, 2, 96000, 384000, 4, 16},
+        {false, true, false, 1, 44100, 88200, 2, 16}, {true, true, false, 2, 44100, 176400, 4, 16},
+        {false, false, true, 1, 96000, 96000, 1, 8},  {true, false, true, 2, 96000, 192000, 2, 8},
+        {false, false, false, 1, 44100, 44100, 1, 8}, {true, false, false, 2, 44100, 88200, 2, 8}};
     for (const Row& r : rows) {
         std::uint8_t h[44];
         WriteWaveHeader(r.stereo, r.sixteen, r.high, h, 1234);
@@ -78,7 +75,8 @@ TEST(WavImage, RenderedImagesCarryTheirSizesAndSpareBytes) {
         EXPECT_EQ(HeaderField32(image, 40), r.dataSize);
         const std::uint8_t fill = r.resolution == tg8Bit ? 128 : 0;
         // 16-bit data of odd size: the last sample's second byte lies in the spare area.
-        const std::size_t firstSpare = 44 + r.dataSize + (r.dataSize % 2 == 1 && r.resolution == tg16Bit);
+        const std::size_t firstSpare =
+            44 + r.dataSize + (r.dataSize % 2 == 1 && r.resolution == tg16Bit);
         for (std::size_t i = firstSpare; i < r.dataSize + 76; ++i)
             ASSERT_EQ(image[i], fill) << "spare byte " << i;
         if (r.stereo) {

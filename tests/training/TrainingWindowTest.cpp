@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "training/TrainingWindow.h"
 
-#include "support/RecordingSound.h"
 #include "platform/qt/SpinEdit.h"
+#include "support/RecordingSound.h"
 
 #include <QGroupBox>
 #include <QLabel>
