@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -127,6 +128,15 @@ TEST(ToneMixer, ACutEndsTheSoundingToneAndDropsTonesQueuedBehindIt) {
     EXPECT_TRUE(mixer.SilentBetween(15000 + mixer.RampFrames(), 40000))
         << "the queued tone is gone";
     EXPECT_FALSE(mixer.CutAt(16000).has_value()) << "nothing sounds past the cut to change";
+}
+
+TEST(ToneMixer, ATonePlacedExactlyAtTheCutIsNotHeardAtAll) {
+    // A key released at the very frame its tone would start: not even a ramp's blip.
+    ToneMixer mixer(Rate, 0.004);
+    mixer.Start(Constant(), true, 20000, T0);
+    mixer.CutAt(20000);
+    const auto level = Left(mixer, 0, 40000);
+    EXPECT_EQ(*std::max_element(level.begin(), level.end()), 0.0f);
 }
 
 TEST(ToneMixer, AMonoImageSoundsOnBothChannels) {
