@@ -5,6 +5,10 @@
 # amplitude at the sink's monitor; prints min / median / max and the series in order (a
 # step-up shows there). Also the tone length against the hold with 8 busy processes, and
 # the time from a click on Som (or Alt+S) to the sound (bench/som_latency.py).
+# PipeWire runs its graph at the shortest cycle any client asks for. The recorder asks for a
+# short one, so a third series records with a long one (QUIVEL_TEST_MONITOR_MSEC=100): the
+# graph then runs at the cycle the program alone asks for, as on a desktop with no other
+# low-latency client.
 # Run after scripts/test.sh (it uses build/dev): bench/key_latency.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,3 +23,7 @@ for server in pulseaudio pipewire; do
   QUIVEL_TEST_LOCALE=C scripts/with-private-servers.sh --a11y "${option[@]}" \
     /usr/bin/python3 bench/som_latency.py "$quivel"
 done
+echo "== pipewire, no other low-latency client"
+QUIVEL_TEST_MONITOR_MSEC=100 QUIVEL_TEST_LOCALE=C scripts/with-private-servers.sh --a11y \
+  --pipewire /usr/bin/python3 tests/e2e/program_key.py "$quivel" --report 2>&1 |
+  grep -E "^(key press|key release|press to start|8 busy)" || true

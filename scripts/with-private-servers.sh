@@ -56,7 +56,8 @@ wait_for_server() {
 # needs a moment on a new sink); a real device starts at once. A listener on the monitor
 # holds the sink to short blocks from then on; the first block passes before the tests.
 hold_sink_to_short_blocks() {
-  parec --device=quivel_sink.monitor --latency-msec=5 --raw >/dev/null 2>&1 &
+  parec --device=quivel_sink.monitor --latency-msec="${QUIVEL_TEST_MONITOR_MSEC:-5}" --raw \
+    >/dev/null 2>&1 &
   pids+=($!)
   export QUIVEL_MONITOR_LISTENER_PID=$! # a test that needs the sink idle stops it by this
   sleep "$1"

@@ -11,6 +11,11 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RATE = 96000
+# The latency the recorder asks of the monitor. Short by default, which also holds
+# PipeWire's graph to short cycles; a benchmark sets it long (QUIVEL_TEST_MONITOR_MSEC) to
+# hear the graph run at the cycle the program alone asks for, as on a desktop where no
+# other client asks for a short one.
+MONITOR_MSEC = int(os.environ.get("QUIVEL_TEST_MONITOR_MSEC", "2"))
 
 
 class Recorder:
@@ -36,7 +41,7 @@ class Recorder:
         realtime = ["chrt", "--fifo", "20"] if os.geteuid() == 0 else []
         self.proc = subprocess.Popen(
             [*realtime, "parec", "--device=quivel_sink.monitor", "--format=s16le",
-             f"--rate={RATE}", "--channels=2", "--raw", "--latency-msec=2"],
+             f"--rate={RATE}", "--channels=2", "--raw", f"--latency-msec={MONITOR_MSEC}"],
             stdout=subprocess.PIPE)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
