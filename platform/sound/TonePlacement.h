@@ -36,25 +36,26 @@ public:
     static constexpr double TakenMarginSeconds = 0.003;
 
     TonePlacement(const StreamTimeline& timeline, std::int64_t rampFrames)
-        : timeline_(timeline), half_(rampFrames / 2) {}
+        : timeline_(timeline), half_(rampFrames / 2), keyLead_(timeline.Frames(KeyLeadSeconds)) {}
 
     // A start asked for at `now`. `taken`: on a server that does not rewind, how far it has
     // taken samples from the queue; nothing on one that rewinds.
     std::int64_t Start(const Schedule::Moment& scheduled, Time now,
-                       std::optional<std::int64_t> taken) const;
+                       std::optional<std::int64_t> taken);
     // A stop of no rhythm, asked for at `asked` (its key's moment) and handled at `now`.
-    // It keeps after what the server has taken as its start did, so a key's tone stays as
-    // long as the hold when the server holds back both ends alike.
-    std::int64_t KeyStop(Time asked, Time now, std::optional<std::int64_t> taken) const {
-        return AfterTaken(KeyFrame(asked, now), taken);
-    }
+    // It sounds as far behind its moment as the last key's start did behind its own, so a
+    // key's tone is as long as the hold even when its press was answered late or had to
+    // wait for what the server had taken; a release answered later still is cut at the
+    // least lead, and never before what the server has taken.
+    std::int64_t KeyStop(Time asked, Time now, std::optional<std::int64_t> taken) const;
 
 private:
-    std::int64_t KeyFrame(Time asked, Time now) const;
+    std::int64_t KeyFrame(Time asked, Time now, std::int64_t lead) const;
     std::int64_t AfterTaken(std::int64_t frame, std::optional<std::int64_t> taken) const;
 
     const StreamTimeline& timeline_;
     std::int64_t half_;
+    std::int64_t keyLead_; // how far behind its moment the last key's start sounded
 };
 
 } // namespace platform

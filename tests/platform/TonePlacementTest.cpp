@@ -64,6 +64,26 @@ TEST_F(TonePlacementAt96k, AKeyStopsAsLongAfterItsReleaseAsItStartedAfterItsPres
     EXPECT_EQ(placement.KeyStop(At(110), At(130), {}), 134 * Ms + HalfRamp);
 }
 
+TEST_F(TonePlacementAt96k, AReleaseKeepsTheLeadItsPressGotSoTheToneIsAsLongAsTheHold) {
+    const struct {
+        const char* name;
+        Time pressAnswered;
+        std::optional<std::int64_t> takenAtPress;
+        std::int64_t lead; // behind the key's moment, for both ends
+    } rows[] = {
+        {"press answered 20 ms late", At(30), {}, 24 * Ms},
+        {"press waited for what the server took", At(11), 40 * Ms, 33 * Ms},
+    };
+    for (const auto& row : rows) {
+        const std::int64_t start =
+            placement.Start({At(10), false, false, true}, row.pressAnswered, row.takenAtPress);
+        // The release is answered at once, and the server has taken nothing in its way.
+        const std::int64_t stop = placement.KeyStop(At(110), At(111), {});
+        EXPECT_EQ(start, 10 * Ms + row.lead + HalfRamp) << row.name;
+        EXPECT_EQ(stop - start, 100 * Ms) << row.name;
+    }
+}
+
 TEST_F(TonePlacementAt96k, OnAServerThatTakesAheadBothEndsOfAKeysToneWaitAlike) {
     // The server has taken 15 ms past each end's moment: the tone starts and stops that
     // much later, and lasts as long as the hold.
