@@ -152,8 +152,16 @@ struct PulseSoundService::Impl {
         // Until the program sets a volume, the server's own choice stands (a mixer may
         // remember the user's volume for this program), so that it can be read.
         const pa_cvolume cv = VolumeToCvolume(volume);
+        // PipeWire cannot rewind what its graph has taken, so a tone starts only after the
+        // graph's next cycles: asking for early requests makes pipewire-pulse ask the graph
+        // for a cycle as short as our minreq allows (its least, some 5 ms), where the
+        // deep queue alone would let it run cycles of 40 ms and more on a desktop with
+        // no other low-latency client. PulseAudio rewinds instead, and early requests
+        // would only wake it more often.
+        // (The two latency flags exclude each other.)
         const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+            PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+            (context.ServerRewinds() ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_EARLY_REQUESTS));
         if (pa_stream_connect_playback(stream.get(), nullptr, &attr, flags,
                                        volumeSet ? &cv : nullptr, nullptr) < 0) {
             stream.reset();

@@ -32,8 +32,11 @@ public:
     // and the time its write needs to reach the server.
     static constexpr double RhythmLeadSeconds =
         std::chrono::duration<double>(Schedule::RhythmSlack).count() + 0.020;
-    // On a server that does not rewind, how far past what it has taken a tone may start.
-    static constexpr double TakenMarginSeconds = 0.003;
+    // On a server that does not rewind, how far past what it has taken a tone may start:
+    // one graph cycle (the server takes a whole cycle at a time, and what it has taken is
+    // known only as of its last report; 5.3 ms is the shortest pipewire-pulse runs) and a
+    // millisecond. A rewrite into samples already taken is heard as a click.
+    static constexpr double TakenMarginSeconds = 0.0065;
 
     TonePlacement(const StreamTimeline& timeline, std::int64_t rampFrames)
         : timeline_(timeline), half_(rampFrames / 2), keyLead_(timeline.Frames(KeyLeadSeconds)) {}

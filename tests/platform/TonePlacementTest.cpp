@@ -48,7 +48,11 @@ TEST_F(TonePlacementAt96k, WhereAToneStarts) {
         // Without a stamp, from the call: a tone lasts exactly as long as its wait.
         {"no stamp: the call", {At(1), false, false, false}, At(10), {}, 18 * Ms + HalfRamp},
         // A server that does not rewind has taken samples that can no longer change.
-        {"after what was taken", {At(100), true, true}, At(100), 300 * Ms, 303 * Ms + HalfRamp},
+        {"after what was taken",
+         {At(100), true, true},
+         At(100),
+         300 * Ms,
+         306 * Ms + 48 + HalfRamp},
         {"taken long ago", {At(10), false, false, true}, At(12), 5 * Ms, 18 * Ms + HalfRamp},
     };
     for (const auto& row : rows)
@@ -72,7 +76,7 @@ TEST_F(TonePlacementAt96k, AReleaseKeepsTheLeadItsPressGotSoTheToneIsAsLongAsThe
         std::int64_t lead; // behind the key's moment, for both ends
     } rows[] = {
         {"press answered 20 ms late", At(30), {}, 24 * Ms},
-        {"press waited for what the server took", At(11), 40 * Ms, 33 * Ms},
+        {"press waited for what the server took", At(11), 40 * Ms, 36 * Ms + 48},
     };
     for (const auto& row : rows) {
         const std::int64_t start =
@@ -89,7 +93,7 @@ TEST_F(TonePlacementAt96k, OnAServerThatTakesAheadBothEndsOfAKeysToneWaitAlike) 
     // much later, and lasts as long as the hold.
     const std::int64_t start = placement.Start({At(10), false, false, true}, At(11), 25 * Ms);
     const std::int64_t stop = placement.KeyStop(At(110), At(111), 125 * Ms);
-    EXPECT_EQ(start, 28 * Ms + HalfRamp);
+    EXPECT_EQ(start, 31 * Ms + 48 + HalfRamp); // 6.5 ms past what was taken
     EXPECT_EQ(stop - start, 100 * Ms);
 }
 
