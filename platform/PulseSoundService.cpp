@@ -341,8 +341,7 @@ struct PulseSoundService::Impl {
         timeline->Observe(PlayingFrame(now), now, std::exchange(ranDry, false),
                           scheduled.continues);
         const std::int64_t start = placement->Start(scheduled, now, Taken());
-        const Steady::time_point asked = scheduled.rhythm || scheduled.stamped ? scheduled.at : now;
-        mixer->Start(std::move(tone), loop, start, asked);
+        mixer->Start(std::move(tone), loop, start, TonePlacement::AskedAt(scheduled, now));
         lastSound = now;
         const std::int64_t rewriteFrom = start - mixer->RampFrames() / 2;
         if (rewriteFrom < writeIndex) WriteFrames(rewriteFrom, writeIndex);
@@ -357,7 +356,7 @@ struct PulseSoundService::Impl {
         const std::optional<std::int64_t> changed =
             scheduled.rhythm
                 ? mixer->StopAll(scheduled.at, writeIndex)
-                : mixer->CutAt(placement->KeyStop(scheduled.stamped ? scheduled.at : lastSound,
+                : mixer->CutAt(placement->KeyStop(TonePlacement::AskedAt(scheduled, lastSound),
                                                   lastSound, Taken()));
         // Frames already queued past the stop are written again; what has already been
         // played cannot change.

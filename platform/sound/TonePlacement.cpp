@@ -12,7 +12,7 @@ std::int64_t TonePlacement::Start(const Schedule::Moment& scheduled, Time now,
             timeline_.FrameAt(scheduled.at) + timeline_.Frames(RhythmLeadSeconds) + half_, taken);
     // Outside a rhythm and without a key's moment, the tone sounds from the call, after
     // its own work (decoding the image), so that it lasts exactly until its stop.
-    const Time asked = scheduled.stamped ? scheduled.at : now;
+    const Time asked = AskedAt(scheduled, now);
     const std::int64_t start =
         AfterTaken(KeyFrame(asked, now, timeline_.Frames(KeyLeadSeconds)), taken);
     keyLead_ = start - half_ - timeline_.FrameAt(asked);

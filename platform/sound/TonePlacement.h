@@ -41,6 +41,12 @@ public:
     TonePlacement(const StreamTimeline& timeline, std::int64_t rampFrames)
         : timeline_(timeline), half_(rampFrames / 2), keyLead_(timeline.Frames(KeyLeadSeconds)) {}
 
+    // The moment an event was asked for: a rhythm's scheduled time or a key's, or else
+    // the moment it is handled.
+    static Time AskedAt(const Schedule::Moment& scheduled, Time now) {
+        return scheduled.rhythm || scheduled.stamped ? scheduled.at : now;
+    }
+
     // A start asked for at `now`. `taken`: on a server that does not rewind, how far it has
     // taken samples from the queue; nothing on one that rewinds.
     std::int64_t Start(const Schedule::Moment& scheduled, Time now,

@@ -82,6 +82,13 @@ time.sleep(1.0)  # the probe settles for 500 ms, then plays for 1.5 s
 stream = wait_for_stream()
 checks.near("left volume of a tone at 30/100 (%)", percent(stream, "front-left"), 30, 0.5)
 checks.near("right volume of a tone at 30/100 (%)", percent(stream, "front-right"), 100, 0.5)
+if PIPEWIRE:
+    # PipeWire runs its graph at the shortest cycle a client asks for, and cannot take back
+    # what a cycle has taken: a key answers within a few cycles only if the program asks
+    # for short ones (without that, about 85 ms was asked, and a key took some 40 ms).
+    frames, rate = stream["properties"].get("node.latency", "0/1").split("/")
+    checks.true(f"the stream asks PipeWire for short cycles (node.latency {frames}/{rate}, "
+                f"want at most 10 ms)", 0 < int(frames) / int(rate) <= 0.010)
 checks.true("the probe ends cleanly", tone.wait(timeout=20) == 0)
 check_remembered("the user's volume is back after the last tone generator")
 
