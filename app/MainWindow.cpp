@@ -144,12 +144,12 @@ TForm1::TForm1(platform::SoundOutput sound, platform::IClock& clock, QWidget* pa
     connect(keyEvents_, &platform::KeyRepeatFilter::pressed, this,
             [this](int key, unsigned long at) {
                 if (at) clock_.StampInputEvent(static_cast<std::uint32_t>(at));
-                Edit3KeyDown(VirtualKeyCode(key));
+                Edit3KeyDown(VirtualKeyCode(key), KeyMoment(at));
             });
     connect(keyEvents_, &platform::KeyRepeatFilter::released, this,
             [this](int key, unsigned long at) {
                 if (at) clock_.StampInputEvent(static_cast<std::uint32_t>(at));
-                Edit3KeyUp(VirtualKeyCode(key));
+                Edit3KeyUp(VirtualKeyCode(key), KeyMoment(at));
             });
     connect(keyEvents_, &platform::KeyRepeatFilter::focusLost, this, [this] {
         if (const auto morse = Key.EndHold(Output(), platform::ToEngineText(emorse->text())))
@@ -270,12 +270,22 @@ void TForm1::Button1Click() {
     if (training_) training_->exec();
 }
 
-void TForm1::Edit3KeyDown(std::uint16_t KeyCode) {
-    Key.Edit3KeyDown(KeyCode, Output());
+void TForm1::Edit3KeyDown(std::uint16_t KeyCode, std::optional<std::uint32_t> at) {
+    Key.Edit3KeyDown(KeyCode, Output(), at);
 }
 
-void TForm1::Edit3KeyUp(std::uint16_t KeyCode) {
-    ShowKeyedMorse(Key.Edit3KeyUp(KeyCode, Output(), platform::ToEngineText(emorse->text())));
+void TForm1::Edit3KeyUp(std::uint16_t KeyCode, std::optional<std::uint32_t> at) {
+    ShowKeyedMorse(Key.Edit3KeyUp(KeyCode, Output(), platform::ToEngineText(emorse->text()), at));
+}
+
+// The window system stamps a key event with the monotonic clock's milliseconds, the
+// clock's ticks. A stamp from the future or from long ago is another clock's after all
+// (a remote X server): then the moment the event is handled stands in for it.
+std::optional<std::uint32_t> TForm1::KeyMoment(unsigned long stamp) {
+    const std::uint32_t now = clock_.TickCount();
+    const auto at = static_cast<std::uint32_t>(stamp);
+    if (stamp == 0 || now - at > MaxKeyEventAgeMs) return std::nullopt;
+    return at;
 }
 
 void TForm1::ShowKeyedMorse(const std::string& morse) {

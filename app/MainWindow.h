@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -49,8 +50,8 @@ public:
     void emorseKeyUp();
     void etextoKeyUp();
     void SomClick();
-    void Edit3KeyDown(std::uint16_t Key);
-    void Edit3KeyUp(std::uint16_t Key);
+    void Edit3KeyDown(std::uint16_t Key, std::optional<std::uint32_t> at = std::nullopt);
+    void Edit3KeyUp(std::uint16_t Key, std::optional<std::uint32_t> at = std::nullopt);
     void Button1Click();
     void FormCreate();
     void SpinEdit2Change();
@@ -75,6 +76,10 @@ private:
     void ShowKeyedMorse(const std::string& morse);
 
     void DescribeForAssistiveTechnology();
+    // The moment a key event stamped `stamp` happened, in the clock's ticks, where it can
+    // be trusted (see the .cpp).
+    std::optional<std::uint32_t> KeyMoment(unsigned long stamp);
+    static constexpr std::uint32_t MaxKeyEventAgeMs = 10000;
     // A key released in etexto or emorse: translates it into the other field when the user
     // changed it since the two were last in step.
     void FieldKeyReleased(QLineEdit* field, int key);

@@ -9,15 +9,17 @@ bool IsEditingKey(std::uint16_t Key) {
 }
 } // namespace
 
-void TManualKey::Edit3KeyDown(std::uint16_t Key, const TimedTone& out) {
+void TManualKey::Edit3KeyDown(std::uint16_t Key, const TimedTone& out,
+                              std::optional<std::uint32_t> at) {
     if (IsEditingKey(Key)) return;
     if (KeyIsDown) return; // only the first key-down of a held key counts
     out.ToneGen.Play();
     KeyIsDown = true;
-    KeyDownTick = out.Clock.TickCount();
+    KeyDownTick = at ? *at : out.Clock.TickCount();
 }
 
-std::string TManualKey::Edit3KeyUp(std::uint16_t Key, const TimedTone& out, std::string morse) {
+std::string TManualKey::Edit3KeyUp(std::uint16_t Key, const TimedTone& out, std::string morse,
+                                   std::optional<std::uint32_t> at) {
     out.ToneGen.Stop();
     KeyIsDown = false;
 
@@ -34,7 +36,7 @@ std::string TManualKey::Edit3KeyUp(std::uint16_t Key, const TimedTone& out, std:
         const std::uint32_t pause = KeyDownTick - KeyUpTick;
         if (pause >= ShortestDashMs && !morse.empty() && !SuppressSeparator) morse += ' ';
         SuppressSeparator = false;
-        KeyUpTick = out.Clock.TickCount();
+        KeyUpTick = at ? *at : out.Clock.TickCount();
         const std::uint32_t press = KeyUpTick - KeyDownTick;
         if (press >= ShortestDashMs)
             morse += '_';

@@ -28,9 +28,14 @@ public:
     std::uint32_t KeyDownTick = 0;
     std::uint32_t KeyUpTick = 0;
 
-    void Edit3KeyDown(std::uint16_t Key, const TimedTone& out);
+    // `at`: when the key moved, in the clock's ticks, where the window system says so; a
+    // late handler then still keys the press as long as it was. Without it, the moment
+    // of the call.
+    void Edit3KeyDown(std::uint16_t Key, const TimedTone& out,
+                      std::optional<std::uint32_t> at = std::nullopt);
     // Stops the tone and returns the Morse field's text after the release of Key.
-    std::string Edit3KeyUp(std::uint16_t Key, const TimedTone& out, std::string morse);
+    std::string Edit3KeyUp(std::uint16_t Key, const TimedTone& out, std::string morse,
+                           std::optional<std::uint32_t> at = std::nullopt);
     // The key field lost the focus while a key was held: the key's release will go
     // elsewhere. The tone stops now, and the press keys the element that was heard, as a
     // release at this moment would: the new Morse text, or nothing when no key was held.

@@ -10,7 +10,7 @@
 set -euo pipefail
 
 program=(
-  build-essential cmake pkg-config qt6-base-dev libpulse-dev libxcb1-dev
+  build-essential cmake pkg-config qt6-base-dev libpulse-dev libxcb1-dev libxcb-xkb-dev
   fonts-liberation2 qt6-translations-l10n qt6-wayland
 )
 tests=(

@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: MIT
 // A field's key events as the key's real presses and releases, for a telegraph key.
 //
-// X11 sends a held key as release-press pairs with one timestamp, and Qt does not always
-// mark them as auto-repeat. Where the X server can be asked, a release whose key is still
-// down is such a pair and dropped (its twin press finds the key down already), and a real
-// release is passed on at once. Elsewhere a release waits one turn of the event loop for a
-// twin press. Tab and Shift+Tab still move the focus; every other key event stops here,
-// so the field never shows what is typed. When the field loses the focus, a release still
-// waiting is passed on and focusLost follows: the release of a key held then goes to
-// another window or control, so the hold must end here.
+// A held key repeats, and the repeats must not key anything. They are told apart by the
+// events alone, never by asking whether the key is down at the moment an event is
+// handled: the window thread may handle a release after the user has pressed again, and
+// the keyboard's state then belongs to the next press.
+// - Repeats Qt marks (Wayland's, and X11's when Qt saw both halves) are dropped.
+// - A press of a key that is already down is a repeat: that is how X11 sends them once
+//   detectable auto-repeat is on (see KeyboardState.h), and then every release is real
+//   and passed on at once.
+// - Otherwise a release may be half of a release-press pair with one timestamp: it waits
+//   for the next press (a twin is dropped with it; any other press passes the release on
+//   first) or one turn of the event loop, whichever comes first.
+// Tab and Shift+Tab still move the focus; every other key event stops here, so the field
+// never shows what is typed. When the field loses the focus, a release still waiting is
+// passed on and focusLost follows: the release of a key held then goes to another window
+// or control, so the hold must end here.
 #pragma once
 
 #include <QObject>
@@ -21,8 +28,16 @@ namespace platform {
 class KeyRepeatFilter : public QObject {
     Q_OBJECT
 public:
-    // Filters the field's key events from now on; the field owns the filter.
+    // Whether the window system sends a release for a held key's repeats.
+    enum class Releases {
+        AllReal,     // never (Wayland, X11 with detectable auto-repeat)
+        MayBeRepeats // as release-press pairs with one timestamp (X11 without XKB)
+    };
+
+    // Filters the field's key events from now on; the field owns the filter. The first
+    // form asks the window system for real releases only and goes by its answer.
     explicit KeyRepeatFilter(QWidget* field);
+    KeyRepeatFilter(QWidget* field, Releases releases);
 
 signals:
     // `timestamp`: when the key moved, in the window system's milliseconds (the monotonic
@@ -36,10 +51,14 @@ protected:
 
 private:
     void ReleasePending();
+    void Press(int qtKey, unsigned long timestamp);
+    void Release(int qtKey, unsigned long timestamp);
 
+    Releases releases_;
     QTimer* pendingRelease_;
     int pendingKey_ = 0;
     unsigned long pendingTimestamp_ = 0;
+    int keyDown_ = 0; // the key whose press was passed on and whose release was not
 };
 
 } // namespace platform

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
-// Whether a key is held down right now, asked of the window system.
+// How the window system reports a key that is held down.
 //
-// X11 turns a held key into release/press pairs (auto-repeat), and Qt does not always
-// mark them: it can only look at what has already arrived. The X server knows whether the
-// key is really up, so a release can be judged the moment it arrives.
+// A held key repeats. Wayland's repeat is made by Qt on the client's side and marked as
+// such. The X server, by default, sends a held key as release-press pairs with one
+// timestamp, which Qt can mark only when the press has already arrived; but it can be
+// asked (XKB's "detectable auto-repeat") to send repeats as presses alone, so that every
+// release it sends is a real one.
 #pragma once
-
-#include <cstdint>
-#include <optional>
 
 namespace platform {
 
-// True while the key with this native scan code (an X key code) is down; nothing when the
-// window system cannot tell (Wayland, offscreen).
-std::optional<bool> KeyIsHeld(std::uint32_t nativeScanCode);
+// Asks the window system, once, to send no release for a held key's repeats. True when
+// every release that arrives from now on is real: X11 granted the request, or the window
+// system marks its repeats (Wayland, offscreen). False on an X server without XKB.
+bool ReleasesAreReal();
 
 } // namespace platform

@@ -302,23 +302,17 @@ TEST_F(MainWindowFixture, FocusLeavingTheKeyFieldEndsTheHold) {
     EXPECT_EQ(sound.Plays().size(), 2u);
 }
 
-TEST_F(MainWindowFixture, AutoRepeatPairsKeyOneElement) {
+TEST_F(MainWindowFixture, AHeldKeysRepeatsKeyOneElement) {
     form->Edit3->setFocus();
     QTest::keyPress(form->Edit3, Qt::Key_A);
     for (int i = 0; i < 20; ++i) {
         clock.Advance(40);
-        // What X11 sends for a held key, unmarked: a release and a press with one timestamp.
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
-        release.setTimestamp(1000 + i);
+        // What X11 sends for a held key once asked for detectable auto-repeat: presses alone.
         QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
         press.setTimestamp(1000 + i);
-        QApplication::sendEvent(form->Edit3, &release);
         QApplication::sendEvent(form->Edit3, &press);
     }
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
-    release.setTimestamp(5000);
-    QApplication::sendEvent(form->Edit3, &release);
-    QApplication::processEvents();
+    QTest::keyRelease(form->Edit3, Qt::Key_A);
     EXPECT_EQ(form->emorse->text(), "_");
     EXPECT_EQ(sound.Plays().size(), 1u) << "one unbroken tone";
 }

@@ -48,6 +48,30 @@ struct KeyFixture : ::testing::Test {
     }
 };
 
+// A handler that runs late (a busy machine) keys each press as long as the window system
+// says it was held: two 150 ms dots 100 ms apart, the first release handled only after
+// the second press, stay two dots of one letter.
+TEST_F(KeyFixture, EventMomentsNotHandlingTimesGiveTheElements) {
+    const std::uint32_t t0 = clock.TickCount();
+    struct Event {
+        bool down;
+        std::uint32_t at, handled;
+    };
+    const Event events[] = {{true, t0, t0},
+                            {false, t0 + 150, t0 + 260},
+                            {true, t0 + 250, t0 + 261},
+                            {false, t0 + 400, t0 + 400}};
+    for (const Event& e : events) {
+        clock.SetTicks(e.handled);
+        if (e.down)
+            manualKey.Edit3KeyDown(KeyA, out, e.at);
+        else
+            fields.Show(manualKey.Edit3KeyUp(KeyA, out, fields.morse, e.at));
+    }
+    EXPECT_EQ(fields.morse, "..");
+    EXPECT_EQ(fields.text, "I");
+}
+
 TEST_F(KeyFixture, PressLengthsGiveNothingDotOrDash) {
     const std::pair<std::uint32_t, std::string> rows[] = {{0, ""},    {19, ""},   {20, "."},
                                                           {249, "."}, {250, "_"}, {5000, "_"}};
