@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -91,7 +92,10 @@ struct PulseSoundService::Impl {
     std::uint32_t volume = VolumeWord(FullChannelVolume, FullChannelVolume);
     bool volumeSet = false; // by SetVolume, since the start
     VolumeRecord userVolume;
-    bool userVolumeRecorded = false; // this instance read the user's volume from the record
+    // Where the session manager overrides a stream's volume: the user's own volume for the
+    // program, once it is in hand and recorded. Until then the program's volume is never
+    // set on a stream, so the user's cannot be lost, however late the server answers.
+    std::optional<std::uint32_t> userWord;
 
     // Only the caller's thread: the last image's samples, to recognise the image again.
     std::shared_ptr<const Tone> lastTone;
@@ -152,6 +156,7 @@ struct PulseSoundService::Impl {
         // Until the program sets a volume, the server's own choice stands (a mixer may
         // remember the user's volume for this program), so that it can be read.
         const pa_cvolume cv = VolumeToCvolume(volume);
+        const bool giveVolume = volumeSet && !WaitsForUserVolume();
         // PipeWire cannot rewind what its graph has taken, so a tone starts only after the
         // graph's next cycles: asking for early requests makes pipewire-pulse ask the graph
         // for a cycle as short as our minreq allows (its least, some 5 ms), where the
@@ -163,7 +168,7 @@ struct PulseSoundService::Impl {
             PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
             (context.ServerRewinds() ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_EARLY_REQUESTS));
         if (pa_stream_connect_playback(stream.get(), nullptr, &attr, flags,
-                                       volumeSet ? &cv : nullptr, nullptr) < 0) {
+                                       giveVolume ? &cv : nullptr, nullptr) < 0) {
             stream.reset();
             return false;
         }
@@ -175,8 +180,41 @@ struct PulseSoundService::Impl {
             stream.reset();
             return false;
         }
-        if (volumeSet && context.SessionOverridesStreamVolume()) SetRunningVolume();
-        return true;
+        if (context.SessionOverridesStreamVolume()) {
+            if (!userWord) RecordUserVolume();
+            if (userWord && volumeSet && StreamReady()) SetRunningVolume();
+        }
+        return StreamReady();
+    }
+
+    // The session manager overrides a stream's volume, and the user's has not been read yet.
+    bool WaitsForUserVolume() const { return context.SessionOverridesStreamVolume() && !userWord; }
+
+    // The volume the server gives our stream, or nothing when it does not say in time.
+    std::optional<std::uint32_t> StreamVolume() {
+        struct Query {
+            PulseContext* context;
+            std::optional<std::uint32_t> word;
+        } query{&context, std::nullopt};
+        const bool answered = context.Finish(pa_context_get_sink_input_info(
+            context.Context(), pa_stream_get_index(stream.get()),
+            [](pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
+                auto* q = static_cast<Query*>(userdata);
+                if (eol == 0 && info) q->word = CvolumeToWord(info->volume);
+                PulseContext::Signal(q->context);
+            },
+            &query));
+        if (!answered && context.State() == PulseContext::Link::Ready)
+            DropLink(PulseContext::NoAnswer);
+        return query.word;
+    }
+
+    // Reads the volume the session manager gave the new stream and records it, unless a
+    // record exists: what it gave may be another instance's full volume, or that of a run
+    // that was killed, and the user's own is the first one recorded.
+    void RecordUserVolume() {
+        if (const std::optional<std::uint32_t> given = StreamVolume())
+            userWord = userVolume.KeepFirst(*given);
     }
 
     // Sets the program's volume on the running stream, over whatever the session manager
@@ -374,12 +412,17 @@ PulseSoundService::PulseSoundService(SteadyClock* clock, std::string application
 PulseSoundService::~PulseSoundService() {
     Impl& d = *impl_;
     std::lock_guard lock(d.context);
-    // The user's volume is back on our stream (the tone generator gives it back at its
-    // end), so the session manager remembers it again: the record has done its work,
-    // unless another instance still plays at full volume.
-    if (d.userVolumeRecorded && d.StreamReady() && d.userVolume.Read() == d.volume &&
-        !d.OtherInstancePlays())
-        d.userVolume.Remove();
+    // The user's volume goes back on our stream (the tone generator gives back what it
+    // found at the start, which is the user's once the server had told it), so the session
+    // manager remembers it again: the record has done its work, unless another instance
+    // still plays at full volume.
+    if (d.userWord && d.StreamReady()) {
+        if (d.volume != *d.userWord) {
+            d.volume = *d.userWord;
+            d.SetRunningVolume();
+        }
+        if (d.StreamReady() && !d.OtherInstancePlays()) d.userVolume.Remove();
+    }
     d.stream.reset();
 }
 
@@ -457,33 +500,16 @@ bool PulseSoundService::GetDevCaps(std::uint32_t, std::uint32_t& support) {
 bool PulseSoundService::GetVolume(std::uint32_t, std::uint32_t& volume) {
     Impl& d = *impl_;
     std::lock_guard lock(d.context);
+    if (d.context.SessionOverridesStreamVolume()) {
+        if (!d.userWord && d.StreamReady()) d.RecordUserVolume();
+        // Until the server has told it, the volume the program would give: the user's is
+        // given back on the stream at the end all the same (see the destructor).
+        volume = d.userWord.value_or(d.volume);
+        return true;
+    }
     volume = d.volume;
     if (!d.StreamReady()) return true;
-    struct Query {
-        PulseContext* context;
-        std::uint32_t word;
-        bool found = false;
-    } query{&d.context, d.volume};
-    const bool answered = d.context.Finish(pa_context_get_sink_input_info(
-        d.context.Context(), pa_stream_get_index(d.stream.get()),
-        [](pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
-            auto* q = static_cast<Query*>(userdata);
-            if (eol == 0 && info) {
-                q->word = CvolumeToWord(info->volume);
-                q->found = true;
-            }
-            PulseContext::Signal(q->context);
-        },
-        &query));
-    if (!answered && d.context.State() == PulseContext::Link::Ready)
-        d.DropLink(PulseContext::NoAnswer);
-    if (query.found) volume = d.volume = query.word;
-    if (query.found && d.context.SessionOverridesStreamVolume()) {
-        // What the session manager gave the stream may be another instance's full volume,
-        // or that of a run that was killed: the user's own is the first one recorded.
-        volume = d.userVolume.KeepFirst(query.word);
-        d.userVolumeRecorded = true;
-    }
+    if (const std::optional<std::uint32_t> given = d.StreamVolume()) volume = d.volume = *given;
     return true;
 }
 

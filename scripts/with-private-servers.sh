@@ -85,6 +85,7 @@ if ((sound && pipewire)); then
   pids+=($!)
   pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
   pids+=($!)
+  export QUIVEL_SOUND_SERVER_PID=$! # the server the programs speak to, for tests that stall it
   wait_for_server
   # The server has been seen to refuse the sink ("Not supported") just after it first
   # answered; ask again for a few seconds before giving up.
@@ -102,6 +103,7 @@ elif ((sound)); then
     -L "module-native-protocol-unix auth-anonymous=1 socket=$work/pulse.socket" \
     >"$work/pulse.log" 2>&1 &
   pids+=($!)
+  export QUIVEL_SOUND_SERVER_PID=$!
   wait_for_server
   hold_sink_to_short_blocks 2.2 # its first block is two seconds long
 fi

@@ -95,11 +95,9 @@ MORSE_LETTERS = {code: letter for letter, code in MORSE_CODE.items()}
 
 
 def server_pid():
-    """The private PulseAudio server's process."""
-    socket_path = os.environ["PULSE_SERVER"].removeprefix("unix:")
-    found = subprocess.run(["pgrep", "-f", f"pulseaudio .*socket={socket_path}"],
-                           capture_output=True, text=True).stdout.split()
-    return int(found[0])
+    """The private sound server's process (PulseAudio, or PipeWire's pipewire-pulse), as
+    the harness that started it exports it."""
+    return int(os.environ["QUIVEL_SOUND_SERVER_PID"])
 
 
 def server_answers():

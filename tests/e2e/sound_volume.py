@@ -6,54 +6,19 @@ the server's mixer remembers it) kept however the program ends: closed by a sign
 ends it cleanly, killed, crashed, two instances ending in either order, and a termination
 signal in the middle of a 100-second element, which must end the program within a second.
 Usage: sound_volume.py TONE_PROBE QUIVEL"""
-import json
 import signal
 import subprocess
 import sys
 import tempfile
 import time
 
+from mixer import (is_pipewire, our_streams, percent, remember_volume, remembered_volume,
+                   wait_for_stream)
 from program import ELEMENT_FIELD, TEXT_FIELD, Program
 from recording import Checks
 
 probe, quivel = sys.argv[1], sys.argv[2]
 USER_VOLUME = 40  # percent
-# Plays silence as QUIVEL: the server takes it for the program, by name and id.
-STAND_IN = ["pacat", "--client-name=QUIVEL", "--property=application.id=org.quivel.Quivel",
-            "/dev/zero"]
-
-
-def our_streams():
-    inputs = json.loads(subprocess.run(["pactl", "-f", "json", "list", "sink-inputs"],
-                                       check=True, capture_output=True, text=True).stdout)
-    return [i for i in inputs if i["properties"].get("application.name") == "QUIVEL"]
-
-
-def percent(stream, channel):
-    return stream["volume"][channel]["value"] * 100 / 65536
-
-
-def wait_for_stream():
-    for _ in range(100):
-        streams = our_streams()
-        if streams:
-            return streams[0]
-        time.sleep(0.05)
-    raise RuntimeError("no stream of QUIVEL appeared")
-
-
-def remembered_volume():
-    """The volume the server gives a new stream of the program: a stand-in plays one."""
-    stand_in = subprocess.Popen(STAND_IN)
-    try:
-        wait_for_stream()
-        time.sleep(0.2)  # a session manager may give the stream its volume a moment later
-        stream = wait_for_stream()
-        return round(percent(stream, "front-left")), round(percent(stream, "front-right"))
-    finally:
-        stand_in.kill()
-        stand_in.wait()
-        time.sleep(0.2)
 
 
 def check_remembered(what):
@@ -62,18 +27,9 @@ def check_remembered(what):
 
 
 checks = Checks()
-PIPEWIRE = "PipeWire" in subprocess.run(["pactl", "info"], capture_output=True, text=True).stdout
+PIPEWIRE = is_pipewire()
 # The mixer remembers each program's volume; the user has set QUIVEL's to 40 %.
-# (PipeWire's session manager, WirePlumber, remembers stream volumes by itself.)
-if not PIPEWIRE:
-    subprocess.run(["pactl", "load-module", "module-stream-restore", "restore_device=false"],
-                   check=True, capture_output=True)
-stand_in = subprocess.Popen(STAND_IN)
-subprocess.run(["pactl", "set-sink-input-volume", str(wait_for_stream()["index"]),
-                f"{USER_VOLUME}%"], check=True)
-time.sleep(0.2)
-stand_in.kill()
-stand_in.wait()
+remember_volume(USER_VOLUME)
 check_remembered("the mixer remembers the user's volume")
 
 tone = subprocess.Popen([probe, "--volume", "30", "100", "800", "1500:100"],
