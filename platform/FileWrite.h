@@ -6,9 +6,12 @@
 // by a rename: a failed write leaves an earlier file whole and no file of ours behind.
 // A rename is not a write, though: it would replace a file the user protected, give the
 // file a new owner, split a hard link and replace a symbolic link by a file. So the
-// file is first checked as a plain write would check it, and where a rename cannot keep
-// the file's owner, links or name, or the folder takes no new file, the bytes are written
-// into the file itself (a failure then leaves it partial, as a plain write does).
+// file is first checked as a plain write would check it; the new file takes the earlier
+// one's owner, mode, access control list and extended attributes; and where a rename
+// cannot keep the file's owner, attributes, links or name, or the folder takes no new
+// file, the bytes are written into the file itself, but only once the room for all of
+// them is reserved and within the file-size limit: a failure leaves the earlier file whole
+// there too.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +24,7 @@ namespace platform {
 // Returns false, and leaves no temporary file, when the file cannot be written by this
 // user, is not a regular file, or any step fails (a full disk, a file-size limit, which
 // does not end the process). A symbolic link is written through, and a dangling one
-// creates the file it names.
+// creates the file it names; a loop of links fails.
 bool WriteWholeFile(const std::string& fileName, const std::uint8_t* data, std::size_t size);
 
 } // namespace platform

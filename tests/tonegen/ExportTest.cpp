@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace tonegen;
@@ -289,6 +290,51 @@ TEST_F(ExportFixture, ExportKeepsWhatAPlainWriteWouldKeep) {
          },
          {"named.wav"},
          false},
+        {"a file-size limit below the image, written in place (a hard link), keeps the "
+         "earlier file",
+         [&](const fs::path& f) {
+             earlierFile(f / "tone.wav");
+             fs::create_hard_link(f / "tone.wav", f / "other-name.wav");
+         },
+         "tone.wav",
+         ::geteuid(),
+         64 * 1024,
+         false,
+         [&](const fs::path& f, const std::string&) {
+             holds(f / "tone.wav", old);
+             holds(f / "other-name.wav", old);
+         },
+         {},
+         false},
+        {"a file-size limit in a folder nobody may not write to, as nobody, keeps the "
+         "earlier file",
+         [&](const fs::path& f) {
+             earlierFile(f / "tone.wav");
+             Own(f / "tone.wav", Nobody, NoGroup, 0644);
+             Own(f, 0, 0, 0755);
+         },
+         "tone.wav",
+         Nobody,
+         64 * 1024,
+         false,
+         [&](const fs::path& f, const std::string&) { holds(f / "tone.wav", old); },
+         {},
+         true},
+        {"a loop of symbolic links fails as a plain write does",
+         [](const fs::path& f) {
+             fs::create_symlink("b.wav", f / "a.wav");
+             fs::create_symlink("a.wav", f / "b.wav");
+         },
+         "a.wav",
+         ::geteuid(),
+         RLIM_INFINITY,
+         false,
+         [](const fs::path& f, const std::string&) {
+             EXPECT_TRUE(fs::is_symlink(f / "a.wav"));
+             EXPECT_TRUE(fs::is_symlink(f / "b.wav"));
+         },
+         {},
+         false},
         {"a missing folder",
          [](const fs::path&) {},
          "missing/tone.wav",
@@ -320,6 +366,60 @@ TEST_F(ExportFixture, ExportKeepsWhatAPlainWriteWouldKeep) {
         EXPECT_EQ(names, expected) << "no temporary file is left beside the target";
         ::chmod(folder.c_str(), 0755);
     }
+}
+
+// Replacing a file keeps what the user attached to it: an access control list that lets
+// another user write (the mode's group bits then show the list's mask), and a user
+// attribute; the mode is never widened.
+TEST_F(ExportFixture, ReplacingAFileKeepsItsAccessListAndAttributes) {
+    WriteEarlierFile();
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // A POSIX access list as the kernel stores it: version 2, then (tag, permissions, id).
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    constexpr std::uint32_t None = 0xFFFFFFFF;
+    const Entry acl[] = {{0x01, 6, None},   // the owner: rw
+                         {0x02, 6, Nobody}, // nobody: rw
+                         {0x04, 4, None},   // the group: r
+                         {0x10, 6, None},   // the mask: rw
+                         {0x20, 0, None}};  // others: nothing
+    std::string value(4, '\0');
+    value[0] = 2;
+    value.append(reinterpret_cast<const char*>(acl), sizeof acl);
+    if (::setxattr(file.c_str(), "system.posix_acl_access", value.data(), value.size(), 0) != 0)
+        GTEST_SKIP() << "no access control lists here: " << std::strerror(errno);
+    const bool userAttributes = ::setxattr(file.c_str(), "user.xdg.origin.url", "x", 1, 0) == 0;
+    struct stat before {};
+    ::stat(file.c_str(), &before);
+
+    ASSERT_TRUE(tone.ExportFile(file.string()));
+    EXPECT_EQ(Contents(file), Image(tone));
+    struct stat after {};
+    ::stat(file.c_str(), &after);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << "the mode is not widened";
+    std::string kept(value.size(), '\0');
+    EXPECT_EQ(::getxattr(file.c_str(), "system.posix_acl_access", kept.data(), kept.size()),
+              static_cast<ssize_t>(value.size()));
+    EXPECT_EQ(kept, value);
+    if (userAttributes) {
+        char origin = 0;
+        EXPECT_EQ(::getxattr(file.c_str(), "user.xdg.origin.url", &origin, 1), 1);
+        EXPECT_EQ(origin, 'x');
+    }
+}
+
+// Written in place (another name links to the file), on a disk without room for the new
+// image: the earlier file is whole afterwards.
+TEST_F(ExportFixture, AFullFilesystemKeepsAFileWrittenInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small filesystem needs root";
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    WriteEarlierFile();
+    fs::create_hard_link(file, dir / "other-name.wav");
+    EXPECT_FALSE(tone.ExportFile(file.string()));
+    EXPECT_EQ(Contents(file), earlier);
 }
 
 } // namespace
