@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tonegen;
@@ -230,15 +231,52 @@ TEST_F(MainWindowFixture, EnterPressesSomExceptOnButton1) {
     EXPECT_EQ(som.count(), 4);
     QTest::keyClick(form->etexto, Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(som.count(), 4) << "Shift+Enter is not the default button";
+    QTest::keyClick(form->emorse, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(som.count(), 5) << "the keypad's Enter too";
+    som.clear();
 
     // Button1 opens the modal training window; here it only has to be reached.
     QSignalSpy training(form->Button1, &QPushButton::clicked);
     form->Button1->setFocus();
     QTest::keyClick(form->Button1, Qt::Key_Return);
-    EXPECT_EQ(training.count(), 1);
-    EXPECT_EQ(som.count(), 4);
+    QTest::keyClick(form->Button1, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(training.count(), 2);
+    EXPECT_EQ(som.count(), 0);
     QTest::keyClick(form->Button1, Qt::Key_S);
-    EXPECT_EQ(som.count(), 5) << "the access letter alone on a button";
+    EXPECT_EQ(som.count(), 1) << "the access letter alone on a button";
+}
+
+// In the key field Enter is a key like any other: held, it keys; it never presses Som.
+TEST_F(MainWindowFixture, EnterInTheKeyFieldKeys) {
+    QSignalSpy som(form->Som, &QPushButton::clicked);
+    form->Edit3->setFocus();
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Return, Qt::NoModifier},
+                                         std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
+        clock.Advance(1000);
+        QTest::keyPress(form->Edit3, key, modifiers);
+        clock.Advance(300);
+        QTest::keyRelease(form->Edit3, key, modifiers);
+    }
+    EXPECT_EQ(som.count(), 0);
+    EXPECT_EQ(form->emorse->text(), "_ _");
+    EXPECT_EQ(form->etexto->text(), "TT");
+}
+
+// Closing the window while Som plays ends the sound with the character under way: nothing
+// sounds after the close.
+TEST_F(MainWindowFixture, ClosingTheWindowStopsThePlayback) {
+    form->emorse->setText("... ___ ...");
+    std::size_t playsAtClose = 0;
+    // The playback lets pending events run before each character: the close arrives then.
+    QTimer::singleShot(0, form.get(), [&] {
+        playsAtClose = sound.Plays().size();
+        form->close();
+    });
+    form->Som->click();
+    EXPECT_FALSE(form->Playback.MorsePlaying);
+    EXPECT_EQ(sound.Plays().size(), playsAtClose) << "no element after the close";
+    ASSERT_FALSE(sound.calls.empty());
+    EXPECT_EQ(sound.calls.back().image, nullptr) << "the last call stops the sound";
 }
 
 // Som from the keyboard sounds as soon as from a click: no 100 ms button animation first.

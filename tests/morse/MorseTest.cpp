@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 using namespace morse;
@@ -71,6 +73,38 @@ TEST(MorseTable, HoldsLettersDigitsPunctuationInOrderWithUniqueCodes) {
     }
     EXPECT_EQ(letters.size(), 48u);
     EXPECT_EQ(codes.size(), 48u);
+}
+
+// The international Morse code as a learner finds it printed (dash "-", dot "."), for
+// every character the program teaches; the table must agree with it entry by entry.
+TEST(MorseTable, AgreesWithTheInternationalCode) {
+    const std::pair<char, const char*> world[] = {
+        {'A', ".-"},      {'B', "-..."},   {'C', "-.-."},   {'D', "-.."},    {'E', "."},
+        {'F', "..-."},    {'G', "--."},    {'H', "...."},   {'I', ".."},     {'J', ".---"},
+        {'K', "-.-"},     {'L', ".-.."},   {'M', "--"},     {'N', "-."},     {'O', "---"},
+        {'P', ".--."},    {'Q', "--.-"},   {'R', ".-."},    {'S', "..."},    {'T', "-"},
+        {'U', "..-"},     {'V', "...-"},   {'W', ".--"},    {'X', "-..-"},   {'Y', "-.--"},
+        {'Z', "--.."},    {'0', "-----"},  {'1', ".----"},  {'2', "..---"},  {'3', "...--"},
+        {'4', "....-"},   {'5', "....."},  {'6', "-...."},  {'7', "--..."},  {'8', "---.."},
+        {'9', "----."},   {'.', ".-.-.-"}, {',', "--..--"}, {'?', "..--.."}, {'=', "-...-"},
+        {'-', "-....-"},  {'(', "-.--.-"}, {':', "---..."}, {';', "-.-.-."}, {'"', ".-..-."},
+        {'\'', ".----."}, {'/', "-..-."},  {'$', "...-..-"}};
+    ASSERT_EQ(std::size(world), MorseTable.size());
+    for (std::size_t i = 0; i < std::size(world); ++i) {
+        std::string code = world[i].second;
+        std::replace(code.begin(), code.end(), '-', '_');
+        EXPECT_EQ(MorseTable[i].Letter, world[i].first) << "entry " << i;
+        EXPECT_EQ(MorseTable[i].Code, code) << world[i].first;
+    }
+}
+
+TEST(MorseTranslation, APangramBothWays) {
+    const std::string text = "The quick brown fox jumps over the lazy dog";
+    const std::string morse = "_ .... .  __._ .._ .. _._. _._  _... ._. ___ .__ _.  .._. ___ "
+                              "_.._  .___ .._ __ .__. ...  ___ ..._ . ._.  _ .... .  ._.. ._ "
+                              "__.. _.__  _.. ___ __.";
+    EXPECT_EQ(TextToMorse(text), morse);
+    EXPECT_EQ(MorseToText(morse), "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG");
 }
 
 TEST(MorseRoundTrip, GivesUpperCaseTextWithoutUntranslatableCharactersAndOuterSpaces) {

@@ -51,8 +51,13 @@ TEST_F(MorseFixture, DotDashTimelineMatchesTheRhythm) {
     EXPECT_EQ(Events(), expected);
     EXPECT_EQ(clock.Now(), 1900u);
     EXPECT_FALSE(playback.MorsePlaying);
-    for (const SoundCall& c : sound.Plays())
+    // Every element, dot or dash, is the same plain tone: full level at once, no envelope.
+    const std::vector<SoundCall> plays = sound.Plays();
+    for (const SoundCall& c : plays) {
         EXPECT_EQ(c.flags, 13u); // looped, asynchronous
+        EXPECT_FALSE(c.heard.RisesFromSilence());
+        EXPECT_EQ(c.heard, plays.front().heard);
+    }
 }
 
 TEST_F(MorseFixture, WordSpaceIsSevenUnitsAndWholePlaybackLasts2200ms) {

@@ -150,3 +150,36 @@ TEST(ToneMixer, AMonoImageSoundsOnBothChannels) {
 }
 
 } // namespace
+
+namespace {
+
+// The service keeps the last image's decoded samples and reuses them while the caller
+// hands over the same image: a changed sample or format must be a new tone, or after the
+// first sound a new frequency would never be heard.
+TEST(Tone, IsRecognisedInItsOwnImageOnly) {
+    const auto image = ConstantImage(16384, 480);
+    const auto facts = *platform::ReadWaveHeader(image.data());
+    const auto tone = DecodeTone(image.data(), facts);
+    EXPECT_TRUE(tone->Holds(image.data(), facts));
+    EXPECT_NEAR(tone->frames.at(0), 0.5f, 1e-4f);
+    EXPECT_NEAR(tone->frames.at(1), 0.5f, 1e-4f) << "mono is sounded on both channels";
+
+    auto changedSample = image;
+    changedSample[platform::WaveHeaderBytes + 2 * 479] ^= 1; // the last sample
+    EXPECT_FALSE(tone->Holds(changedSample.data(), facts));
+
+    struct Changed {
+        const char* what;
+        WaveFormat format;
+    };
+    const Changed formats[] = {{"rate", {44100, 1, 16, facts.dataSize}},
+                               {"channels", {Rate, 2, 16, facts.dataSize}},
+                               {"bits", {Rate, 1, 8, facts.dataSize}}};
+    for (const Changed& c : formats) {
+        auto other = image;
+        platform::WriteWaveHeader(c.format, other.data());
+        EXPECT_FALSE(tone->Holds(other.data(), *platform::ReadWaveHeader(other.data()))) << c.what;
+    }
+}
+
+} // namespace
