@@ -137,13 +137,13 @@ TEST_F(KeyFixture, ATapAfterAPauseLeavesTheSeparatorAlone) {
 }
 
 TEST_F(KeyFixture, HeldKeyTakesThePressTickOnceAndReleaseStopsTheTone) {
+    // Ten repeats 30 ms apart: were each a new press, the last would be 30 ms before the
+    // release, a dot; the press that counts is the first, 300 ms before it, a dash.
     manualKey.Edit3KeyDown(KeyA, out);
-    const std::uint32_t down = manualKey.KeyDownTick;
     for (int i = 0; i < 10; ++i) { // the keyboard's repeats
         clock.Advance(30);
         manualKey.Edit3KeyDown(KeyA, out);
     }
-    EXPECT_EQ(manualKey.KeyDownTick, down);
     EXPECT_EQ(sound.Plays().size(), 1u);
     fields.Show(manualKey.Edit3KeyUp(KeyA, out, fields.morse));
     EXPECT_EQ(fields.morse, "_");

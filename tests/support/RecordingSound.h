@@ -61,3 +61,13 @@ public:
 private:
     const platform::VirtualClock* clock_;
 };
+
+// What one play of a tone generator sounds like: `play` is Play or PlayADSR, heard on a
+// recording cleared first.
+template <class ToneGenerator>
+HeardSound HeardOnce(RecordingSound& sound, ToneGenerator& tone,
+                     void (ToneGenerator::*play)() = &ToneGenerator::Play) {
+    sound.calls.clear();
+    (tone.*play)();
+    return sound.Plays().at(0).heard;
+}

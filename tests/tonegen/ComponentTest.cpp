@@ -121,11 +121,7 @@ TEST_F(ComponentFixture, DesignerShowsTheRangeMessageForEachClampedWrite) {
 
 TEST_F(ComponentFixture, EachToneSettingIsHeardAtTheNextPlay) {
     TToneGen t{sound.Output()};
-    const auto heard = [&](void (TToneGen::*play)()) {
-        sound.calls.clear();
-        (t.*play)();
-        return sound.Plays().at(0).heard;
-    };
+    const auto heard = [&](void (TToneGen::*play)()) { return HeardOnce(sound, t, play); };
     struct Write {
         const char* name;
         std::function<void()> write;
@@ -203,7 +199,7 @@ std::vector<std::uint8_t> ToneGen1AMArray() {
     return bytes;
 }
 
-TEST_F(ComponentFixture, AMArrayDataIsTheWorkedExampleByteForByte) {
+TEST_F(ComponentFixture, AMArrayDataIsToneGen1sStoredFormByteForByte) {
     TToneGen t{sound.Output()};
     platform::TMemoryStream stream;
     t.WriteAMArray(stream);

@@ -17,14 +17,14 @@ struct EnvelopeFixture : ::testing::Test {
     }
 };
 
-TEST_F(EnvelopeFixture, DefaultEnvelopeWorkedExample) {
+TEST_F(EnvelopeFixture, DefaultEnvelopeSamplesAtEachPhase) {
     ASSERT_TRUE(t.Render(true));
     EXPECT_EQ(Sample16(t, 30), 102);     // attack: trunc(30 * 32767 / 9600)
     EXPECT_EQ(Sample16(t, 33602), 1713); // end of the decay: 3425 - 1712
     EXPECT_EQ(Sample16(t, 33603), 2562); // first sustain frame: 5125 at half level
 }
 
-TEST_F(EnvelopeFixture, PhaseBoundariesOfTheWorkedExample) {
+TEST_F(EnvelopeFixture, PhaseBoundariesOfTheDefaultEnvelope) {
     t.SetWaveform(tgSquare); // constant levels make the gain readable: square high is 32767
     ASSERT_TRUE(t.Render(true));
     // Hold keeps the rendered value; the sustain halves it; the release ends near 0.

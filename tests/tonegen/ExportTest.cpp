@@ -422,4 +422,18 @@ TEST_F(ExportFixture, AFullFilesystemKeepsAFileWrittenInPlace) {
     EXPECT_EQ(Contents(file), earlier);
 }
 
+TEST_F(ExportFixture, ExportsTheWholeImageOrFails) {
+    TToneGen fresh{sound.Output()};
+    EXPECT_FALSE(fresh.ExportFile(file.string())) << "no image yet";
+    EXPECT_FALSE(fs::exists(file));
+
+    std::ofstream(file, std::ios::binary) << std::string(500000, 'x'); // older and larger
+    ASSERT_TRUE(tone.ExportFile(file.string()));
+    EXPECT_EQ(Contents(file), Image(tone));
+
+    EXPECT_FALSE(tone.ExportFile((dir / "missing" / "tone.wav").string()));
+    EXPECT_FALSE(tone.ExportFile(dir.string())) << "a directory";
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
 } // namespace

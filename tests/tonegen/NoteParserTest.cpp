@@ -62,11 +62,7 @@ TEST(NoteToFrequency, AcceptedButOutOfRangeWritesTheOctaveBack) {
 TEST(SetNote, ChangesFrequencyAndOctaveOnlyOnSuccess) {
     RecordingSound sound;
     TToneGen t{sound.Output()};
-    const auto heardHertz = [&] {
-        sound.calls.clear();
-        t.Play();
-        return sound.Plays().at(0).heard.Hertz();
-    };
+    const auto heardHertz = [&] { return HeardOnce(sound, t).Hertz(); };
     t.SetFrequency(1000);
     EXPECT_EQ(t.SetNote("A"), 440);
     EXPECT_NEAR(heardHertz(), 440, 10);

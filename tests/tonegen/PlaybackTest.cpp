@@ -6,9 +6,6 @@
 
 using namespace tonegen;
 
-#include <filesystem>
-#include <fstream>
-
 namespace {
 
 struct PlaybackFixture : ::testing::Test {
@@ -17,11 +14,7 @@ struct PlaybackFixture : ::testing::Test {
 
 TEST_F(PlaybackFixture, EachPlaySoundsItsOwnKindOfToneWhateverCameBefore) {
     TToneGen t{sound.Output()};
-    const auto heard = [&](void (TToneGen::*play)()) {
-        sound.calls.clear();
-        (t.*play)();
-        return sound.Plays().at(0).heard;
-    };
+    const auto heard = [&](void (TToneGen::*play)()) { return HeardOnce(sound, t, play); };
     const HeardSound plain = heard(&TToneGen::Play);
     EXPECT_FALSE(plain.RisesFromSilence());
     EXPECT_NEAR(plain.Hertz(), 440, 10);
@@ -146,30 +139,6 @@ TEST_F(PlaybackFixture, PrepareRendersWithoutPlaying) {
     EXPECT_TRUE(t.Prepare());
     EXPECT_TRUE(sound.Plays().empty());
     EXPECT_FALSE(Hear(t.GetDataBuffer()).RisesFromSilence());
-}
-
-TEST_F(PlaybackFixture, ExportWritesTheWholeImageOrFails) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("quivel-export-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    TToneGen t{sound.Output()};
-    const auto file = dir / "tone.wav";
-    EXPECT_FALSE(t.ExportFile(file.string())) << "no image yet";
-    EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_EQ(t.GetDataBuffer(), nullptr);
-
-    t.Play();
-    { std::ofstream(file) << std::string(500000, 'x'); } // an older, larger file is replaced
-    ASSERT_TRUE(t.ExportFile(file.string()));
-    EXPECT_EQ(std::filesystem::file_size(file), static_cast<std::uintmax_t>(t.DataSize()));
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(std::memcmp(bytes.data(), t.GetDataBuffer(), bytes.size()), 0);
-
-    EXPECT_FALSE(t.ExportFile((dir / "missing" / "tone.wav").string()));
-    EXPECT_FALSE(t.ExportFile(dir.string())) << "a directory";
-    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

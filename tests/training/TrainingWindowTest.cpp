@@ -70,7 +70,8 @@ TEST_F(TrainingWindowFixture, LayoutAndOpening) {
     const std::size_t tones = PlayTimer();
     EXPECT_EQ(tones, form->Quiz.AskedCharacter().Code.size());
     EXPECT_FALSE(form->Timer1->isActive());
-    EXPECT_LT(form->Quiz.AskedCharacter().Letter - 'A', 26);
+    const char asked = form->Quiz.AskedCharacter().Letter;
+    EXPECT_TRUE(asked >= 'A' && asked <= 'Z') << "the letters are the set shown first: " << asked;
 }
 
 TEST_F(TrainingWindowFixture, VerdictsAndTheirColours) {
@@ -178,14 +179,23 @@ TEST_F(TrainingWindowFixture, EscClosesWithoutVerdictAndTheTimerStaysArmed) {
     EXPECT_EQ(form->Label1->text(), "Errado");
 }
 
+// The element length is read from the main window's field at every character: a changed
+// field is heard at the next one, and a length below zero counts as zero (no wait at all).
 TEST_F(TrainingWindowFixture, PlaysAtTheElementLengthReadForEverySymbol) {
     form->Timer1->stop();
     form->Quiz.TrainingIndex = 0;
-    elementLength.SetValue(-5); // treated as 0: must not block
-    form->Timer1->start();
-    const std::uint64_t before = clock.Now();
-    PlayTimer();
-    EXPECT_EQ(clock.Now(), before);
+    const std::string code(form->Quiz.AskedCharacter().Code);
+    std::uint64_t units = 0; // a dot and its gap are 2 units, a dash and its gap 4
+    for (char c : code)
+        units += c == '.' ? 2 : 4;
+    for (const auto& [length, wait] :
+         {std::pair{60, 60 * units}, std::pair{25, 25 * units}, std::pair{-5, std::uint64_t{0}}}) {
+        elementLength.SetValue(length);
+        form->Timer1->start();
+        const std::uint64_t before = clock.Now();
+        PlayTimer();
+        EXPECT_EQ(clock.Now() - before, wait) << length << " ms per element";
+    }
 }
 
 } // namespace
