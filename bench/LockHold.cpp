@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // How long a Play of the largest image keeps the sound thread waiting: the stream's writer
 // needs the loop's lock every few milliseconds, so a Play must never hold it long. A
-// second thread takes the same lock over and over (through Connected) and records its
+// second thread takes the same lock over and over (through CurrentState) and records its
 // longest wait while the main thread plays the largest image the tone generator makes
 // (32.767 s, stereo, 96 kHz, 16-bit: 12.6 MB) and a default image, first time and again.
 // Run it under a sound server (scripts/with-private-servers.sh --no-x).

@@ -11,6 +11,13 @@ namespace {
 
 constexpr std::size_t MiB = 1 << 20;
 
+// The time per byte of the input, as a counter of its own beside the benchmark's total.
+void CountPerByte(benchmark::State& state, std::size_t bytes) {
+    state.counters["ns_per_byte"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * bytes),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 std::string Repeat(const std::string& unit, std::size_t size) {
     std::string s;
     while (s.size() < size)
@@ -25,9 +32,7 @@ void TextToMorseMiB(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(TextToMorse(text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-    state.counters["ns_per_byte"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * text.size()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountPerByte(state, text.size());
 }
 
 void MorseToTextMiB(benchmark::State& state) {
@@ -36,9 +41,7 @@ void MorseToTextMiB(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(MorseToText(morse));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * morse.size()));
-    state.counters["ns_per_byte"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * morse.size()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountPerByte(state, morse.size());
 }
 
 // A pathological field: one huge run of spaces and one huge token.
@@ -46,9 +49,7 @@ void MorseToTextOneTokenMiB(benchmark::State& state) {
     const std::string morse = std::string(MiB / 2, ' ') + std::string(MiB / 2, '.');
     for (auto _ : state)
         benchmark::DoNotOptimize(MorseToText(morse));
-    state.counters["ns_per_byte"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * morse.size()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    CountPerByte(state, morse.size());
 }
 
 BENCHMARK(TextToMorseMiB)->Unit(benchmark::kMillisecond);

@@ -42,7 +42,6 @@ public:
     void ReadBuffer(void* data, std::size_t count);
 
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
-    std::size_t Position() const { return position_; }
     std::size_t Remaining() const { return bytes_.size() - position_; }
 
 private:

@@ -90,10 +90,6 @@ PulseContext::~PulseContext() {
     pa_threaded_mainloop_stop(handles_->loop.get());
 }
 
-bool PulseContext::Running() const {
-    return handles_->loop != nullptr;
-}
-
 void PulseContext::lock() {
     if (handles_->loop) pa_threaded_mainloop_lock(handles_->loop.get());
 }

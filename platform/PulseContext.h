@@ -46,8 +46,6 @@ public:
     PulseContext(const PulseContext&) = delete;
     PulseContext& operator=(const PulseContext&) = delete;
 
-    // False when the loop's thread could not start: then nothing ever connects.
-    bool Running() const;
     // The loop's thread: its kernel id, and whether it runs with real-time scheduling.
     pid_t LoopThread() const { return loopThread_; }
     bool LoopRealtime() const { return loopRealtime_; }

@@ -33,8 +33,6 @@ public:
     // service's rhythm lead is this and a margin for the write to reach the server.
     static constexpr Duration RhythmSlack = std::chrono::milliseconds(130);
 
-    explicit Schedule(Duration slack = RhythmSlack) : slack_(slack) {}
-
     struct Moment {
         Time at;
         bool rhythm;          // part of a rhythm: placed with the rhythm lead
@@ -62,7 +60,7 @@ public:
     // scheduled for: within a rhythm the last deadline, unless the caller is late by the
     // slack or more; then, and outside a rhythm, now.
     Moment Event(Time now) {
-        if (rhythm_ && deadline_ && now - *deadline_ < slack_) {
+        if (rhythm_ && deadline_ && now - *deadline_ < RhythmSlack) {
             stamp_.reset();
             const bool first = std::exchange(starting_, false);
             return {*deadline_, true, !first};
@@ -80,13 +78,12 @@ public:
     // last scheduled time plus the length, unless that lies the slack or more in the past
     // (the caller stalled past the whole wait); then now plus the length.
     Time Wait(Time now, Duration length) {
-        if (!deadline_ || now - (*deadline_ + length) >= slack_) deadline_ = now;
+        if (!deadline_ || now - (*deadline_ + length) >= RhythmSlack) deadline_ = now;
         deadline_ = *deadline_ + length;
         return *deadline_;
     }
 
 private:
-    Duration slack_;
     std::optional<Time> deadline_;
     bool rhythm_ = false;
     bool starting_ = false;

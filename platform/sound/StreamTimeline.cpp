@@ -25,8 +25,8 @@ std::int64_t StreamTimeline::Observe(std::int64_t playingFrame, Time now, bool r
         return 0;
     }
     const std::int64_t behind = playingFrame - FrameAt(now);
-    const bool jumped = ranDry || std::abs(behind) >= Frames(limits_.jumpSeconds);
-    const bool drifted = !inRhythm && std::abs(behind) > Frames(limits_.toleranceSeconds);
+    const bool jumped = ranDry || std::abs(behind) >= Frames(JumpSeconds);
+    const bool drifted = !inRhythm && std::abs(behind) > Frames(ToleranceSeconds);
     const std::int64_t correction = jumped || drifted ? behind : 0;
     anchorFrame_ += correction;
     return correction;

@@ -22,18 +22,14 @@
 
 namespace platform {
 
-struct StreamTimelineLimits {
-    double toleranceSeconds = 0.003;
-    double jumpSeconds = 0.050;
-};
-
 class StreamTimeline {
 public:
     using Time = std::chrono::steady_clock::time_point;
-    using Limits = StreamTimelineLimits;
+    // A report within this of the timeline is noise; one this far off is a jump.
+    static constexpr double ToleranceSeconds = 0.003;
+    static constexpr double JumpSeconds = 0.050;
 
-    explicit StreamTimeline(std::uint32_t rate, Limits limits = {})
-        : rate_(rate), limits_(limits) {}
+    explicit StreamTimeline(std::uint32_t rate) : rate_(rate) {}
 
     bool Anchored() const { return anchored_; }
     // Forget the timeline: the next Observe takes it from the server's word.
@@ -51,7 +47,6 @@ public:
 
 private:
     std::uint32_t rate_;
-    Limits limits_;
     bool anchored_ = false;
     Time anchorTime_{};
     std::int64_t anchorFrame_ = 0;
