@@ -88,9 +88,8 @@ TEST_P(KeyRepeatFixture, TabStillMovesTheFocus) {
 
 INSTANTIATE_TEST_SUITE_P(KeyRepeatFilter, KeyRepeatFixture,
                          ::testing::Values(Releases::AllReal, Releases::MayBeRepeats),
-                         [](const auto& info) {
-                             return info.param == Releases::AllReal ? "RealReleases"
-                                                                    : "RepeatPairs";
+                         [](const auto& p) {
+                             return p.param == Releases::AllReal ? "RealReleases" : "RepeatPairs";
                          });
 
 TEST(KeyRepeatFilterRealReleases, ARealReleaseIsPassedOnAtOnce) {
