@@ -3,11 +3,11 @@
 
 #include "platform/Clock.h"
 #include "platform/PulseContext.h"
+#include "platform/PulseVolume.h"
 #include "platform/WaveHeader.h"
 #include "platform/sound/StreamTimeline.h"
 #include "platform/sound/ToneMixer.h"
 #include "platform/sound/TonePlacement.h"
-#include "platform/sound/VolumeRecord.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -47,35 +47,14 @@ struct StreamDeleter {
     }
 };
 
-pa_cvolume VolumeToCvolume(std::uint32_t word) {
-    pa_cvolume cv;
-    pa_cvolume_init(&cv);
-    cv.channels = Channels;
-    const auto channel = [](std::uint32_t value) {
-        return static_cast<pa_volume_t>(std::uint64_t{value} * PA_VOLUME_NORM / FullChannelVolume);
-    };
-    cv.values[0] = channel(LeftOfVolumeWord(word));
-    cv.values[1] = channel(RightOfVolumeWord(word));
-    return cv;
-}
-
-std::uint32_t CvolumeToWord(const pa_cvolume& cv) {
-    auto channel = [](pa_volume_t v) {
-        return static_cast<std::uint32_t>(std::min<std::uint64_t>(
-            FullChannelVolume,
-            (std::uint64_t{v} * FullChannelVolume + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM));
-    };
-    const std::uint32_t left = channel(cv.values[0]);
-    const std::uint32_t right = channel(cv.channels > 1 ? cv.values[1] : cv.values[0]);
-    return VolumeWord(left, right);
-}
-
 } // namespace
 
 struct PulseSoundService::Impl {
     Impl(SteadyClock* steadyClock, std::string name, std::string id)
         : context(std::move(name), id), clock(steadyClock),
-          userVolume(VolumeRecord::ForSession(id)) {}
+          volume(
+              context, id, [this] { return StreamReady() ? stream.get() : nullptr; },
+              [this] { DropLink(PulseContext::NoAnswer); }) {}
 
     PulseContext context;
     SteadyClock* clock;
@@ -89,13 +68,7 @@ struct PulseSoundService::Impl {
     bool corked = false;
     Steady::time_point lastSound = Steady::now();
     std::vector<float> mixBuffer;
-    std::uint32_t volume = VolumeWord(FullChannelVolume, FullChannelVolume);
-    bool volumeSet = false; // by SetVolume, since the start
-    VolumeRecord userVolume;
-    // Where the session manager overrides a stream's volume: the user's own volume for the
-    // program, once it is in hand and recorded. Until then the program's volume is never
-    // set on a stream, so the user's cannot be lost, however late the server answers.
-    std::optional<std::uint32_t> userWord;
+    PulseVolume volume;
 
     // Only the caller's thread: the last image's samples, to recognise the image again.
     std::shared_ptr<const Tone> lastTone;
@@ -153,10 +126,7 @@ struct PulseSoundService::Impl {
         attr.prebuf = 0; // never stall waiting for data: silence keeps the stream running
         attr.minreq = bytes(0.002);
         attr.fragsize = static_cast<std::uint32_t>(-1);
-        // Until the program sets a volume, the server's own choice stands (a mixer may
-        // remember the user's volume for this program), so that it can be read.
-        const pa_cvolume cv = VolumeToCvolume(volume);
-        const bool giveVolume = volumeSet && !WaitsForUserVolume();
+        const std::optional<pa_cvolume> given = volume.ForNewStream();
         // PipeWire cannot rewind what its graph has taken, so a tone starts only after the
         // graph's next cycles: asking for early requests makes pipewire-pulse ask the graph
         // for a cycle as short as our minreq allows (its least, some 5 ms), where the
@@ -168,7 +138,7 @@ struct PulseSoundService::Impl {
             PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
             (context.ServerRewinds() ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_EARLY_REQUESTS));
         if (pa_stream_connect_playback(stream.get(), nullptr, &attr, flags,
-                                       giveVolume ? &cv : nullptr, nullptr) < 0) {
+                                       given ? &*given : nullptr, nullptr) < 0) {
             stream.reset();
             return false;
         }
@@ -180,74 +150,8 @@ struct PulseSoundService::Impl {
             stream.reset();
             return false;
         }
-        if (context.SessionOverridesStreamVolume()) {
-            if (!userWord) RecordUserVolume();
-            if (userWord && volumeSet && StreamReady()) SetRunningVolume();
-        }
+        volume.StreamRuns();
         return StreamReady();
-    }
-
-    // The session manager overrides a stream's volume, and the user's has not been read yet.
-    bool WaitsForUserVolume() const { return context.SessionOverridesStreamVolume() && !userWord; }
-
-    // The volume the server gives our stream, or nothing when it does not say in time.
-    std::optional<std::uint32_t> StreamVolume() {
-        struct Query {
-            PulseContext* context;
-            std::optional<std::uint32_t> word;
-        } query{&context, std::nullopt};
-        const bool answered = context.Finish(pa_context_get_sink_input_info(
-            context.Context(), pa_stream_get_index(stream.get()),
-            [](pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
-                auto* q = static_cast<Query*>(userdata);
-                if (eol == 0 && info) q->word = CvolumeToWord(info->volume);
-                PulseContext::Signal(q->context);
-            },
-            &query));
-        if (!answered && context.State() == PulseContext::Link::Ready)
-            DropLink(PulseContext::NoAnswer);
-        return query.word;
-    }
-
-    // Reads the volume the session manager gave the new stream and records it, unless a
-    // record exists: what it gave may be another instance's full volume, or that of a run
-    // that was killed, and the user's own is the first one recorded.
-    void RecordUserVolume() {
-        if (const std::optional<std::uint32_t> given = StreamVolume())
-            userWord = userVolume.KeepFirst(*given);
-    }
-
-    // Sets the program's volume on the running stream, over whatever the session manager
-    // gave it. The session manager remembers it as the program's volume: see VolumeRecord.
-    void SetRunningVolume() {
-        const pa_cvolume cv = VolumeToCvolume(volume);
-        if (!context.Finish(pa_context_set_sink_input_volume(context.Context(),
-                                                             pa_stream_get_index(stream.get()), &cv,
-                                                             &SignalSuccess, &context)))
-            DropLink(PulseContext::NoAnswer);
-    }
-
-    static void SignalSuccess(pa_context*, int, void* context) { PulseContext::Signal(context); }
-
-    // Whether another stream of this program (another instance) plays on the server.
-    bool OtherInstancePlays() {
-        struct Query {
-            PulseContext* context;
-            std::uint32_t ours;
-            bool other = false;
-        } query{&context, pa_stream_get_index(stream.get())};
-        const bool answered = context.Finish(pa_context_get_sink_input_info_list(
-            context.Context(),
-            [](pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
-                auto* q = static_cast<Query*>(userdata);
-                if (eol == 0 && info && info->index != q->ours) {
-                    const char* id = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_ID);
-                    if (id && q->context->ApplicationId() == id) q->other = true;
-                }
-                if (eol != 0) PulseContext::Signal(q->context);
-            },
-            &query));
-        return !answered || query.other; // in doubt, keep the record
     }
 
     // Writes the frames from..to: frames before writeIndex again (replacing what is queued),
@@ -412,17 +316,7 @@ PulseSoundService::PulseSoundService(SteadyClock* clock, std::string application
 PulseSoundService::~PulseSoundService() {
     Impl& d = *impl_;
     std::lock_guard lock(d.context);
-    // The user's volume goes back on our stream (the tone generator gives back what it
-    // found at the start, which is the user's once the server had told it), so the session
-    // manager remembers it again: the record has done its work, unless another instance
-    // still plays at full volume.
-    if (d.userWord && d.StreamReady()) {
-        if (d.volume != *d.userWord) {
-            d.volume = *d.userWord;
-            d.SetRunningVolume();
-        }
-        if (d.StreamReady() && !d.OtherInstancePlays()) d.userVolume.Remove();
-    }
+    d.volume.End();
     d.stream.reset();
 }
 
@@ -498,35 +392,15 @@ bool PulseSoundService::GetDevCaps(std::uint32_t, std::uint32_t& support) {
 }
 
 bool PulseSoundService::GetVolume(std::uint32_t, std::uint32_t& volume) {
-    Impl& d = *impl_;
-    std::lock_guard lock(d.context);
-    if (d.context.SessionOverridesStreamVolume()) {
-        if (!d.userWord && d.StreamReady()) d.RecordUserVolume();
-        // Until the server has told it, the volume the program would give: the user's is
-        // given back on the stream at the end all the same (see the destructor).
-        volume = d.userWord.value_or(d.volume);
-        return true;
-    }
-    volume = d.volume;
-    if (!d.StreamReady()) return true;
-    if (const std::optional<std::uint32_t> given = d.StreamVolume()) volume = d.volume = *given;
+    std::lock_guard lock(impl_->context);
+    volume = impl_->volume.Get();
     return true;
 }
 
 bool PulseSoundService::SetVolume(std::uint32_t, std::uint32_t volume) {
     Impl& d = *impl_;
     std::lock_guard lock(d.context);
-    const bool changed = volume != d.volume || !d.volumeSet;
-    d.volume = volume;
-    d.volumeSet = true;
-    if (!changed || !d.StreamReady()) return true;
-    // A volume set on a running stream is one PulseAudio's mixer remembers as the user's
-    // choice for the program (and a forced full volume would outlive a killed program). A
-    // volume given when a stream connects is not remembered: so a new volume opens the
-    // stream anew with it, and the user's own volume is never overwritten. Volumes change
-    // only between tones, when the stream plays silence. (On PipeWire the new stream's
-    // volume is set once it runs, and VolumeRecord keeps the user's.)
-    d.OpenStream(d.rate, d.bits);
+    if (d.volume.Set(volume)) d.OpenStream(d.rate, d.bits);
     return true;
 }
 

@@ -20,12 +20,8 @@
 // device sleep; the next tone wakes it. Losing or waiting on the server is bounded (see
 // PulseContext.h): the service then goes on silently and reconnects at a later play.
 //
-// The program's volume is the stream's own, given only when the stream connects: the
-// server's mixer then never takes it for the user's choice, so the volume the user set for
-// the program survives however the program ends, a crash or SIGKILL included. PipeWire's
-// session manager overrides a connecting stream's volume with the one it remembers, so
-// there the volume is set on the running stream and the user's own is kept aside (see
-// sound/VolumeRecord.h): after a crash or a kill, the next start gives it back.
+// The program's volume is the stream's own; how it is given, and how the user's own
+// volume for the program is kept however the program ends, is PulseVolume.h's.
 #pragma once
 
 #include "platform/SoundService.h"

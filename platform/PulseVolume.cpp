@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: MIT
+#include "platform/PulseVolume.h"
+
+#include "platform/PulseContext.h"
+#include "platform/SoundService.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace platform {
+namespace {
+
+constexpr std::uint32_t Channels = 2; // the service's streams are always stereo
+
+pa_cvolume VolumeToCvolume(std::uint32_t word) {
+    pa_cvolume cv;
+    pa_cvolume_init(&cv);
+    cv.channels = Channels;
+    const auto channel = [](std::uint32_t value) {
+        return static_cast<pa_volume_t>(std::uint64_t{value} * PA_VOLUME_NORM / FullChannelVolume);
+    };
+    cv.values[0] = channel(LeftOfVolumeWord(word));
+    cv.values[1] = channel(RightOfVolumeWord(word));
+    return cv;
+}
+
+std::uint32_t CvolumeToWord(const pa_cvolume& cv) {
+    auto channel = [](pa_volume_t v) {
+        return static_cast<std::uint32_t>(std::min<std::uint64_t>(
+            FullChannelVolume,
+            (std::uint64_t{v} * FullChannelVolume + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM));
+    };
+    const std::uint32_t left = channel(cv.values[0]);
+    const std::uint32_t right = channel(cv.channels > 1 ? cv.values[1] : cv.values[0]);
+    return VolumeWord(left, right);
+}
+
+void SignalSuccess(pa_context*, int, void* context) {
+    PulseContext::Signal(context);
+}
+
+} // namespace
+
+PulseVolume::PulseVolume(PulseContext& context, const std::string& applicationId,
+                         std::function<pa_stream*()> readyStream, std::function<void()> dropLink)
+    : context_(context), readyStream_(std::move(readyStream)), dropLink_(std::move(dropLink)),
+      volume_(VolumeWord(FullChannelVolume, FullChannelVolume)),
+      userVolume_(VolumeRecord::ForSession(applicationId)) {}
+
+bool PulseVolume::SessionOverrides() const {
+    return context_.SessionOverridesStreamVolume();
+}
+
+std::optional<pa_cvolume> PulseVolume::ForNewStream() const {
+    if (!volumeSet_ || (SessionOverrides() && !userWord_)) return std::nullopt;
+    return VolumeToCvolume(volume_);
+}
+
+void PulseVolume::StreamRuns() {
+    if (!SessionOverrides()) return;
+    if (!userWord_) RecordUserVolume();
+    if (userWord_ && volumeSet_ && readyStream_()) SetRunningVolume();
+}
+
+std::uint32_t PulseVolume::Get() {
+    if (SessionOverrides()) {
+        if (!userWord_ && readyStream_()) RecordUserVolume();
+        // Until the server has told it, the volume the program would give: the user's is
+        // given back on the stream at the end all the same (see End).
+        return userWord_.value_or(volume_);
+    }
+    if (readyStream_())
+        if (const std::optional<std::uint32_t> given = StreamVolume()) volume_ = *given;
+    return volume_;
+}
+
+bool PulseVolume::Set(std::uint32_t word) {
+    const bool changed = word != volume_ || !volumeSet_;
+    volume_ = word;
+    volumeSet_ = true;
+    // A volume set on a running stream is one PulseAudio's mixer remembers as the user's
+    // choice for the program (and a forced full volume would outlive a killed program). A
+    // volume given when a stream connects is not remembered: so a new volume opens the
+    // stream anew with it, and the user's own volume is never overwritten. Volumes change
+    // only between tones, when the stream plays silence. (On PipeWire the new stream's
+    // volume is set once it runs, and the record keeps the user's.)
+    return changed && readyStream_();
+}
+
+void PulseVolume::End() {
+    // The user's volume goes back on our stream (the tone generator gives back what it
+    // found at the start, which is the user's once the server had told it), so the session
+    // manager remembers it again: the record has done its work, unless another instance
+    // still plays at full volume.
+    if (!userWord_ || !readyStream_()) return;
+    if (volume_ != *userWord_) {
+        volume_ = *userWord_;
+        SetRunningVolume();
+    }
+    if (readyStream_() && !OtherInstancePlays()) userVolume_.Remove();
+}
+
+// The volume the server gives our stream, or nothing when it does not say in time.
+std::optional<std::uint32_t> PulseVolume::StreamVolume() {
+    struct Query {
+        PulseContext* context;
+        std::optional<std::uint32_t> word;
+    } query{&context_, std::nullopt};
+    const bool answered = context_.Finish(pa_context_get_sink_input_info(
+        context_.Context(), pa_stream_get_index(readyStream_()),
+        [](pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
+            auto* q = static_cast<Query*>(userdata);
+            if (eol == 0 && info) q->word = CvolumeToWord(info->volume);
+            PulseContext::Signal(q->context);
+        },
+        &query));
+    if (!answered && context_.State() == PulseContext::Link::Ready) dropLink_();
+    return query.word;
+}
+
+// Reads the volume the session manager gave the new stream and records it, unless a
+// record exists: what it gave may be another instance's full volume, or that of a run
+// that was killed, and the user's own is the first one recorded.
+void PulseVolume::RecordUserVolume() {
+    if (const std::optional<std::uint32_t> given = StreamVolume())
+        userWord_ = userVolume_.KeepFirst(*given);
+}
+
+// Sets the program's volume on the running stream, over whatever the session manager gave
+// it. The session manager remembers it as the program's volume: see VolumeRecord.
+void PulseVolume::SetRunningVolume() {
+    const pa_cvolume cv = VolumeToCvolume(volume_);
+    if (!context_.Finish(pa_context_set_sink_input_volume(context_.Context(),
+                                                          pa_stream_get_index(readyStream_()), &cv,
+                                                          &SignalSuccess, &context_)))
+        dropLink_();
+}
+
+// Whether another stream of this program (another instance) plays on the server.
+bool PulseVolume::OtherInstancePlays() {
+    struct Query {
+        PulseContext* context;
+        std::uint32_t ours;
+        bool other = false;
+    } query{&context_, pa_stream_get_index(readyStream_())};
+    const bool answered = context_.Finish(pa_context_get_sink_input_info_list(
+        context_.Context(),
+        [](pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
+            auto* q = static_cast<Query*>(userdata);
+            if (eol == 0 && info && info->index != q->ours) {
+                const char* id = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_ID);
+                if (id && q->context->ApplicationId() == id) q->other = true;
+            }
+            if (eol != 0) PulseContext::Signal(q->context);
+        },
+        &query));
+    return !answered || query.other; // in doubt, keep the record
+}
+
+} // namespace platform
