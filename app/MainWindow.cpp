@@ -4,6 +4,7 @@
 #include "morse/Morse.h"
 #include "platform/VirtualKeys.h"
 #include "platform/qt/EngineText.h"
+#include "platform/qt/FieldEdit.h"
 #include "platform/qt/KeyRepeatFilter.h"
 #include "platform/qt/MessagePump.h"
 #include "platform/qt/WindowStyle.h"
@@ -205,13 +206,12 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 namespace {
-// Writes a translation into a field and puts the caret at its end with nothing selected.
-// A field whose text is already the translation (a Shift or an arrow key was released) is
-// not laid out again: in a long field that is most of a key's cost.
+// Writes a translation into a field, as one edit the user can undo, and puts the caret at
+// its end with nothing selected. A field whose text is already the translation (a Shift
+// or an arrow key was released) is not laid out again: in a long field that is most of a
+// key's cost.
 void ShowTranslation(QLineEdit* field, const std::string& translation) {
-    const QString text = platform::FromEngineText(translation);
-    if (text != field->text()) field->setText(text);
-    field->setCursorPosition(static_cast<int>(text.size()));
+    platform::ReplaceUndoably(field, platform::FromEngineText(translation));
 }
 } // namespace
 
@@ -289,10 +289,8 @@ std::optional<std::uint32_t> TForm1::KeyMoment(unsigned long stamp) {
 }
 
 void TForm1::ShowKeyedMorse(const std::string& morse) {
-    emorse->setText(platform::FromEngineText(morse));
-    etexto->setText(platform::FromEngineText(MorseToText(morse)));
-    emorse->setCursorPosition(static_cast<int>(emorse->text().size()));
-    etexto->setCursorPosition(static_cast<int>(etexto->text().size()));
+    platform::ReplaceUndoably(emorse, platform::FromEngineText(morse));
+    platform::ReplaceUndoably(etexto, platform::FromEngineText(MorseToText(morse)));
     RememberFieldsInStep();
 }
 

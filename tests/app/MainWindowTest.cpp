@@ -355,4 +355,42 @@ TEST_F(MainWindowFixture, AHeldKeysRepeatsKeyOneElement) {
     EXPECT_EQ(sound.Plays().size(), 1u) << "one unbroken tone";
 }
 
+// A translation rewrites the other field whole; what it replaced is one Ctrl+Z away, and
+// the undo is a change like typing: the field it happened in is not rewritten again.
+TEST_F(MainWindowFixture, EveryRewriteCanBeUndoneAndRedone) {
+    const QString typed = QString::fromUtf8("ação Çü");
+    form->etexto->setFocus();
+    form->etexto->insert(typed);
+    QTest::keyClick(form->etexto, Qt::Key_End);
+    form->emorse->setFocus();
+    QTest::keyClick(form->emorse, Qt::Key_End);
+    QTest::keyClick(form->emorse, Qt::Key_Period);
+    const QString rewritten = form->etexto->text();
+    ASSERT_EQ(rewritten, "AOE");
+
+    form->etexto->setFocus();
+    QTest::keyClick(form->etexto, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->etexto->text(), typed) << "accents and lower case back";
+    EXPECT_EQ(form->emorse->text(), "._ ___ ") << "the Morse field follows the undo";
+    QTest::keyClick(form->etexto, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(form->etexto->text(), rewritten);
+    QTest::keyClick(form->etexto, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(form->etexto, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(form->etexto->text(), rewritten);
+}
+
+// The key field's edits, Delete included, are undone in the field they changed.
+TEST_F(MainWindowFixture, TheKeyFieldsEditsCanBeUndone) {
+    form->emorse->setFocus();
+    QTest::keyClicks(form->emorse, "... ___ ...");
+    form->Edit3->setFocus();
+    QTest::keyClick(form->Edit3, Qt::Key_Delete);
+    ASSERT_EQ(form->emorse->text(), "");
+    ASSERT_EQ(form->etexto->text(), "");
+    form->emorse->setFocus();
+    QTest::keyClick(form->emorse, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->emorse->text(), "... ___ ...");
+    EXPECT_EQ(form->etexto->text(), "SOS") << "the text follows the undone Morse";
+}
+
 } // namespace
