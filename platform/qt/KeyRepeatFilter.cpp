@@ -3,6 +3,8 @@
 
 #include "platform/qt/KeyboardState.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
@@ -10,6 +12,46 @@
 #include <utility>
 
 namespace platform {
+
+// Eats, anywhere in the program, the events of a key that was held in the field when the
+// field lost the focus, until the key's release or a pause longer than the keyboard's
+// repeat delay (the press after it is a new one).
+class KeyRepeatFilter::HeldKeyCatcher : public QObject {
+public:
+    explicit HeldKeyCatcher(QObject* parent) : QObject(parent) {}
+
+    void Catch(int qtKey) {
+        key_ = qtKey;
+        last_.start();
+        qApp->installEventFilter(this);
+    }
+    void Release() {
+        key_ = 0;
+        qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool press = event->type() == QEvent::KeyPress;
+        if (!press && event->type() != QEvent::KeyRelease)
+            return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != key_) return false;
+        if (last_.elapsed() > LongestRepeatDelayMs) {
+            Release(); // the key was let go elsewhere: this is a new press
+            return false;
+        }
+        last_.start();
+        if (!press && !key->isAutoRepeat()) Release(); // its last event
+        return true;
+    }
+
+private:
+    // Desktops let a key wait up to about 660 ms before it repeats.
+    static constexpr qint64 LongestRepeatDelayMs = 1000;
+    int key_ = 0;
+    QElapsedTimer last_;
+};
 
 KeyRepeatFilter::KeyRepeatFilter(QWidget* field)
     : KeyRepeatFilter(field, ReleasesAreReal() ? Releases::AllReal : Releases::MayBeRepeats) {}
@@ -20,6 +62,11 @@ KeyRepeatFilter::KeyRepeatFilter(QWidget* field, Releases releases)
     pendingRelease_->setInterval(0);
     connect(pendingRelease_, &QTimer::timeout, this, &KeyRepeatFilter::ReleasePending);
     field->installEventFilter(this);
+}
+
+void KeyRepeatFilter::CatchHeldKey(int qtKey) {
+    if (!heldKeyCatcher_) heldKeyCatcher_ = new HeldKeyCatcher(this);
+    heldKeyCatcher_->Catch(qtKey);
 }
 
 void KeyRepeatFilter::ReleasePending() {
@@ -57,7 +104,7 @@ void KeyRepeatFilter::Release(int qtKey, unsigned long timestamp) {
 bool KeyRepeatFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         ReleasePending();
-        keyDown_ = 0;
+        if (keyDown_) CatchHeldKey(std::exchange(keyDown_, 0));
         emit focusLost();
         return QObject::eventFilter(watched, event);
     }

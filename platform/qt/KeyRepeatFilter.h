@@ -15,7 +15,9 @@
 // Tab and Shift+Tab still move the focus; every other key event stops here, so the field
 // never shows what is typed. When the field loses the focus, a release still waiting is
 // passed on and focusLost follows: the release of a key held then goes to another window
-// or control, so the hold must end here.
+// or control, so the hold must end here. That key stays the field's: its repeats and its
+// release type nothing into the control that got the focus (a press that follows a pause
+// longer than any repeat's is the user's again).
 #pragma once
 
 #include <QObject>
@@ -54,11 +56,15 @@ private:
     void Press(int qtKey, unsigned long timestamp);
     void Release(int qtKey, unsigned long timestamp);
 
+    void CatchHeldKey(int qtKey);
+
     Releases releases_;
     QTimer* pendingRelease_;
     int pendingKey_ = 0;
     unsigned long pendingTimestamp_ = 0;
     int keyDown_ = 0; // the key whose press was passed on and whose release was not
+    class HeldKeyCatcher;
+    HeldKeyCatcher* heldKeyCatcher_ = nullptr;
 };
 
 } // namespace platform

@@ -340,6 +340,25 @@ TEST_F(MainWindowFixture, FocusLeavingTheKeyFieldEndsTheHold) {
     EXPECT_EQ(sound.Plays().size(), 2u);
 }
 
+// The key held when the focus left stays the key field's: its repeats and its release
+// type nothing into the text field and rewrite nothing; the next press there is typing.
+TEST_F(MainWindowFixture, AKeyHeldWhenTheFocusLeavesTypesNothingElsewhere) {
+    form->Edit3->setFocus();
+    QTest::keyPress(form->Edit3, Qt::Key_A);
+    clock.Advance(300);
+    form->etexto->setFocus();
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyPress(form->etexto, Qt::Key_A); // as X11 repeats a held key
+        QKeyEvent marked(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a", true);
+        QApplication::sendEvent(form->etexto, &marked);
+    }
+    QTest::keyRelease(form->etexto, Qt::Key_A);
+    EXPECT_EQ(form->etexto->text(), "T") << "only the keyed dash's translation";
+    EXPECT_EQ(form->emorse->text(), "_");
+    QTest::keyClick(form->etexto, Qt::Key_A);
+    EXPECT_EQ(form->etexto->text(), "Ta") << "a new press types";
+}
+
 TEST_F(MainWindowFixture, AHeldKeysRepeatsKeyOneElement) {
     form->Edit3->setFocus();
     QTest::keyPress(form->Edit3, Qt::Key_A);
