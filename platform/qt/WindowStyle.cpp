@@ -1,10 +1,51 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/WindowStyle.h"
 
+#include <QApplication>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOption>
 #include <QWidget>
 
 namespace platform {
+namespace {
+
+class FocusVisibleStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, AsIfByKeyboard(option), painter, widget);
+    }
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        QProxyStyle::drawComplexControl(control, AsIfByKeyboard(option), painter, widget);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        QProxyStyle::drawControl(element, AsIfByKeyboard(option), painter, widget);
+        // A push button with the focus gets a ring inside its edge in the highlight
+        // colour: the only mark that tells the focused default button from the others.
+        if (element == CE_PushButton && (option->state & State_HasFocus)) {
+            painter->save();
+            painter->setPen(QPen(option->palette.color(QPalette::Highlight), 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option->rect.adjusted(3, 3, -4, -4));
+            painter->restore();
+        }
+    }
+
+private:
+    // The widget built this option for this one drawing: marking its focus as the
+    // keyboard's makes the style draw it however the focus came.
+    template <class Option> static const Option* AsIfByKeyboard(const Option* option) {
+        if (option && (option->state & State_HasFocus))
+            const_cast<Option*>(option)->state |= State_KeyboardFocusChange;
+        return option;
+    }
+};
+
+} // namespace
 
 QFont WindowFont() {
     QFont font;
@@ -28,6 +69,8 @@ void StyleFixedWindow(QWidget& window, int width, int height) {
     window.setFixedSize(width, height);
     window.setBackgroundRole(QPalette::Button);
     window.setAutoFillBackground(true);
+    if (!dynamic_cast<FocusVisibleStyle*>(QApplication::style()))
+        QApplication::setStyle(new FocusVisibleStyle);
 }
 
 void CentreOnScreen(QWidget& window) {

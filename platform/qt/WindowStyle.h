@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The look both windows share: their fonts, drawn at the 96-dpi layout's pixel sizes, the
-// button-face background of a fixed-size tool window, and centring on the desktop.
+// button-face background of a fixed-size tool window, centring on the desktop, and a
+// focus that a keyboard user always sees.
 #pragma once
 
 #include <QFont>
@@ -15,6 +16,9 @@ QFont WindowFont();
 QFont FieldFont(int pixelSize);
 
 // A window of a fixed client size, in the window font, on the button-face background.
+// The first such window also sets the program's style to one that always shows the focus:
+// desktop styles draw a button's or a radio button's focus only once the keyboard has
+// moved it, and none on a default button, which is drawn framed anyway.
 void StyleFixedWindow(QWidget& window, int width, int height);
 // Moves the window so that its frame is centred on the screen's available area.
 void CentreOnScreen(QWidget& window);
