@@ -15,9 +15,25 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <cmath>
+
 #include <utility>
 
 namespace training {
+
+namespace {
+// Whether text in the theme's own text colour would be light on this background: the
+// background's relative luminance (as contrast ratios are reckoned) is below a half.
+bool IsDark(const QColor& background) {
+    const auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double luminance = 0.2126 * linear(background.redF()) +
+                             0.7152 * linear(background.greenF()) +
+                             0.0722 * linear(background.blueF());
+    return luminance < 0.5;
+}
+} // namespace
 
 TForm2::TForm2(morse::TimedTone output, const platform::TSpinEdit& elementLength, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -102,6 +118,12 @@ void TForm2::ShowVerdict(const QString& text, const QColor& colour) {
     }
     QPalette palette = Label1->palette();
     palette.setColor(QPalette::WindowText, colour);
+    // The verdict's colours are fixed, and a dark theme's background leaves them hard to
+    // read (blue 1.4:1 on Adwaita's dark grey): there the verdict line gets a white one,
+    // on which the three read best (red 4.0:1, green 5.1:1, blue 8.6:1). Light themes
+    // keep their own background.
+    palette.setColor(Label1->backgroundRole(), Qt::white);
+    Label1->setAutoFillBackground(IsDark(this->palette().color(QPalette::Button)));
     Label1->setPalette(palette);
 }
 

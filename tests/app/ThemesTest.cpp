@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A keyboard user sees where the focus is: every control that takes it looks different,
-// as drawn, with the focus than without, from the moment a window opens, on the default
-// palette and on a dark one.
+// What the user sees on the default palette and on a dark one: every control that takes
+// the focus looks different, as drawn, with the focus than without, from the moment a
+// window opens; and the verdict's fixed colours stay readable.
 #include "app/MainWindow.h"
 
 #include "support/RecordingSound.h"
@@ -16,6 +16,11 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
 
 using namespace training;
 
@@ -98,6 +103,61 @@ TEST_P(FocusFixture, TheTrainingWindowShowsItsFocusFromTheStart) {
         << "\"Não sei\" shows its focus before any Tab";
     for (int item = 0; item < 3; ++item)
         ExpectFocusShows(training->RadioItem(item), training->Bnsei, "radio button");
+}
+
+// Contrast ratio of two colours as WCAG reckons it.
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour most of a drawn label's pixels have: its background.
+QColor Background(const QImage& image) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    return QColor(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                      return a.second < b.second;
+                  })->first);
+}
+
+// Each verdict is drawn in its own colour on a background it reads on: on a dark theme
+// that is not the theme's own; on the default one it is.
+TEST_P(FocusFixture, VerdictsReadOnTheTheme) {
+    training = std::make_unique<TForm2>(form->Output(), *form->SpinEdit1, form.get());
+    training->show();
+    training->Timer1->stop();
+    const QColor theme = training->palette().color(QPalette::Button);
+    const char asked = training->Quiz.AskedCharacter().Letter;
+    const struct {
+        std::function<void()> give;
+        QColor colour;
+    } verdicts[] = {{[&] { training->FormKeyPress(asked == 'Q' ? 'W' : 'Q'); }, QColor(255, 0, 0)},
+                    {[&] { training->FormKeyPress(asked); }, QColor(0, 128, 0)},
+                    {[&] { training->BnseiClick(); }, QColor(0, 0, 255)}};
+    for (const auto& v : verdicts) {
+        v.give();
+        const QImage drawn = Drawn(training->Label1);
+        const QColor ground = Background(drawn);
+        int inColour = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                inColour += drawn.pixel(x, y) == v.colour.rgb();
+        EXPECT_GT(inColour, 20) << v.colour.name().toStdString();
+        if (GetParam()) {
+            EXPECT_NE(ground.rgb(), theme.rgb()) << "a background of its own on the dark theme";
+            EXPECT_GE(Contrast(v.colour, ground), 3.99) << v.colour.name().toStdString();
+        } else {
+            EXPECT_EQ(ground.rgb(), theme.rgb()) << "the default theme looks as it did";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, FocusFixture, ::testing::Values(false, true),
