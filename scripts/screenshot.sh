@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Takes docs/main-window.png: the main window under a private Xvfb, with some text typed.
+# Takes docs/main-window.png: the main window under a private Xvfb, with some text typed;
+# and docs/training-dark.png: the training window on a dark desktop theme (GTK's
+# Adwaita:dark through Qt's GTK platform theme) after a wrong answer, its focus on "Não sei".
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh --tests imagemagick
+scripts/setup.sh --tests imagemagick qt6-gtk-platformtheme
 binary=${1:-build/dev/app/quivel}
 [[ $# -gt 0 ]] || { cmake --preset dev >/dev/null && cmake --build --preset dev --target quivel; }
 mkdir -p docs
@@ -15,3 +17,14 @@ scripts/with-private-servers.sh --no-sound bash -c '
   import -window "$window" docs/main-window.png
   kill $pid' "$binary"
 echo "docs/main-window.png written"
+scripts/with-private-servers.sh --no-sound bash -c '
+  QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark "$0" 2>/dev/null & pid=$!
+  window=$(xdotool search --sync --onlyvisible --name "^QUIVEL" | head -1)
+  xdotool windowfocus --sync "$window"; sleep 0.3
+  xdotool key alt+t; sleep 1.5
+  dialog=$(xdotool search --sync --onlyvisible --name "^Treinar$" | head -1)
+  xdotool windowfocus --sync "$dialog"; sleep 0.2
+  xdotool type "#"; sleep 0.3
+  import -window "$dialog" docs/training-dark.png
+  kill $pid' "$binary"
+echo "docs/training-dark.png written"
