@@ -10,6 +10,7 @@
 #include "platform/qt/WindowStyle.h"
 #include "training/TrainingWindow.h"
 
+#include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
@@ -156,6 +157,11 @@ TForm1::TForm1(platform::SoundOutput sound, platform::IClock& clock, QWidget* pa
         if (const auto morse = Key.EndHold(Output(), platform::ToEngineText(emorse->text())))
             ShowKeyedMorse(*morse);
     });
+    // Below the controls, in the window's last pixels: a notice that takes no focus.
+    noSound_ = new QLabel(this);
+    noSound_->setGeometry(8, 97, 517, 14);
+    noSound_->setFocusPolicy(Qt::NoFocus);
+    noSound_->hide();
     connect(Som, &QPushButton::clicked, this, &TForm1::SomClick);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(SpinEdit2, &platform::TSpinEdit::textChanged, this, &TForm1::SpinEdit2Change);
@@ -264,6 +270,19 @@ void TForm1::SpinEdit2Change() {
 void TForm1::SomClick() {
     Playback.SomClick(SpinEdit1->Value(), platform::ToEngineText(emorse->text()),
                       &platform::PumpMessages, Output());
+}
+
+void TForm1::ShowSoundAvailable(bool available) {
+    if (available) {
+        noSound_->hide();
+        return;
+    }
+    if (std::exchange(toldNoSound_, true)) return;
+    // Shown with its text, so that a screen reader hears the label's name change.
+    noSound_->setText(QString::fromUtf8("Sem som: nenhum servidor de som responde."));
+    noSound_->show();
+    QAccessibleEvent named(noSound_, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
 }
 
 void TForm1::Button1Click() {

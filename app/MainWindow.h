@@ -57,6 +57,9 @@ public:
     void SpinEdit2Change();
 
     morse::TimedTone Output() { return {*ToneGen1, clock_}; }
+    // Whether sound is heard: without it the window says so in a line of its own, once a
+    // run, until sound comes back; the focus stays where it is.
+    void ShowSoundAvailable(bool available);
     // The training window that Button1 opens; the program hands it over once both exist.
     void SetTrainingWindow(training::TForm2* training) { training_ = training; }
 
@@ -88,6 +91,8 @@ private:
     platform::IClock& clock_;
     platform::KeyRepeatFilter* keyEvents_ = nullptr; // the key field's, owned by it
     training::TForm2* training_ = nullptr;
+    QLabel* noSound_ = nullptr;
+    bool toldNoSound_ = false;
     bool centred_ = false;
     // The text field in which each key now held was pressed.
     std::map<int, QLineEdit*> keyPressedIn_;

@@ -23,6 +23,10 @@ public:
 
     platform::SteadyClock& Clock() { return clock_; }
     platform::SoundOutput Output() { return sound_->Output(); }
+    // Whether sound is heard, told at a sound the program asked for whenever it changed.
+    void OnAvailability(std::function<void(bool)> listener) {
+        sound_->OnAvailability(std::move(listener));
+    }
     // SIGINT, SIGTERM, SIGHUP and SIGQUIT end the message loop as closing the main window
     // does, at once even in the middle of a long element.
     // `beforeQuit` runs first, on the program's thread.

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     TForm1 form1(sound.Output(), sound.Clock());
     TForm2 form2(form1.Output(), *form1.SpinEdit1, &form1);
     form1.SetTrainingWindow(&form2);
+    sound.OnAvailability([&form1](bool available) { form1.ShowSoundAvailable(available); });
     // A termination signal stops a playback before its next character and ends the loop.
     sound.QuitOnTerminationSignals(application, [&form1] { form1.Playback.MorsePlaying = false; });
     form1.show();

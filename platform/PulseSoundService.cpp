@@ -69,6 +69,9 @@ struct PulseSoundService::Impl {
     Steady::time_point lastSound = Steady::now();
     std::vector<float> mixBuffer;
     PulseVolume volume;
+    // Only the caller's thread: who hears of sound coming and going, and what it heard last.
+    std::function<void(bool)> availability;
+    std::optional<bool> toldAvailable;
 
     // Only the caller's thread: the last image's samples, to recognise the image again.
     std::shared_ptr<const Tone> lastTone;
@@ -344,6 +347,10 @@ const char* PulseSoundService::Name(State state) {
     return "?";
 }
 
+void PulseSoundService::OnAvailability(std::function<void(bool)> listener) {
+    impl_->availability = std::move(listener);
+}
+
 pid_t PulseSoundService::FeedThread() const {
     return impl_->context.LoopThread();
 }
@@ -375,6 +382,10 @@ bool PulseSoundService::PlaySound(const std::uint8_t* image, std::uint32_t flags
             (!d.StreamReady() || d.rate != facts->rate || d.bits != facts->bits))
             d.OpenStream(facts->rate, facts->bits);
         ready = d.StreamReady() && d.ReadyToStart();
+    }
+    if (d.availability && d.toldAvailable != ready) {
+        d.toldAvailable = ready;
+        d.availability(ready);
     }
     if (ready)
         d.context.RunOnLoopThread([&] {

@@ -27,6 +27,7 @@
 #include "platform/SoundService.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -54,6 +55,9 @@ public:
     State CurrentState();
     static const char* Name(State state);
     SoundOutput Output() { return {*this, *this}; }
+    // Called on the caller's thread, at a sound it was asked for, whenever whether sound is
+    // heard changed: false at the first one no server answers, true once one answers again.
+    void OnAvailability(std::function<void(bool available)> listener);
 
     bool PlaySound(const std::uint8_t* image, std::uint32_t flags) override;
     bool GetDevCaps(std::uint32_t device, std::uint32_t& support) override;

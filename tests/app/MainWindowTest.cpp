@@ -412,4 +412,30 @@ TEST_F(MainWindowFixture, TheKeyFieldsEditsCanBeUndone) {
     EXPECT_EQ(form->etexto->text(), "SOS") << "the text follows the undone Morse";
 }
 
+// Without sound the window says so once a run, in a line that takes no focus, and the
+// line goes when sound comes back.
+TEST_F(MainWindowFixture, NoSoundIsSaidOnceAndGoesWhenSoundIsBack) {
+    const auto notice = [&]() -> QLabel* {
+        for (QLabel* label : form->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().startsWith("Sem som")) return label;
+        return nullptr;
+    };
+    form->emorse->setFocus();
+    EXPECT_EQ(notice(), nullptr);
+    form->ShowSoundAvailable(false);
+    ASSERT_NE(notice(), nullptr);
+    EXPECT_EQ(notice()->text(), QString::fromUtf8("Sem som: nenhum servidor de som responde."));
+    EXPECT_TRUE(form->emorse->hasFocus()) << "the notice takes no focus";
+    const QRect shown = notice()->geometry();
+    for (QWidget* control : form->findChildren<QWidget*>()) {
+        if (control == notice() || control->parent() != form.get() || !control->isVisible())
+            continue;
+        EXPECT_FALSE(shown.intersects(control->geometry())) << "a control is covered";
+    }
+    form->ShowSoundAvailable(true);
+    EXPECT_EQ(notice(), nullptr);
+    form->ShowSoundAvailable(false);
+    EXPECT_EQ(notice(), nullptr) << "once a run";
+}
+
 } // namespace

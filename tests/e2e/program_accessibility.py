@@ -111,6 +111,29 @@ with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
     checks.logic("the element length reads 100", value_of(lines, "ms") == 100)
     checks.logic("the frequency reads 800", value_of(lines, "Frequência (Hz)") == 800)
 
+    # No sound server answers (this test runs without one): the first sound asked for
+    # brings a notice that a screen reader hears, and the focus stays in the text field.
+    NO_SOUND = "Sem som: nenhum servidor de som responde."
+    heard = []
+
+    def on_notice(event):
+        source = event.source
+        if source is not None and source.get_role_name() == "label":
+            heard.append(source.get_name())
+
+    listener = Atspi.EventListener.new(on_notice)
+    listener.register("object:property-change:accessible-name")
+    program.click(TEXT_FIELD)
+    run_loop_while(lambda: (program.type("e"), program.key("Return")), 1.5)
+    listener.deregister("object:property-change:accessible-name")
+    lines = tree(app)
+    checks.logic(f"without sound a notice is announced ({heard})", NO_SOUND in heard)
+    checks.logic("and shown in the window", any(role == "label" and name == NO_SOUND
+                                                for role, name, *_ in lines))
+    focused = [name for role, name, _, _, node in lines
+               if node.get_state_set().contains(Atspi.StateType.FOCUSED)]
+    checks.logic(f"the focus stays in the text field ({focused})", focused == ["Texto"])
+
     # Qt's own context menu of the text field. A popup is not a child of the application on
     # the bus; a screen reader meets it as it is shown, as here.
     menus = []
