@@ -34,6 +34,9 @@ constexpr double RampSeconds = 0.004;
 // starve the output; a tone does not wait for it, since a start or a stop rewrites the
 // queued samples.
 constexpr double QueueSeconds = 0.400;
+// A question the server leaves unanswered this long is a stall: it has stopped (a
+// suspended or restarting server, a machine swapping), not merely a busy moment.
+constexpr auto StallAfter = std::chrono::milliseconds(500);
 // Without a tone for this long the stream is corked and the device may sleep.
 constexpr auto IdleAfter = std::chrono::seconds(30);
 
@@ -68,6 +71,11 @@ struct PulseSoundService::Impl {
     bool corked = false;
     Steady::time_point lastSound = Steady::now();
     std::vector<float> mixBuffer;
+    // The last question put to the server at a start, to tell a stall: when it was asked,
+    // whether it is still unanswered, and whether its answer came only after a stall.
+    Steady::time_point probeSent{};
+    bool probeOutstanding = false;
+    bool answeredAfterStall = false;
     PulseVolume volume;
     // Only the caller's thread: who hears of sound coming and going, and what it heard last.
     std::function<void(bool)> availability;
@@ -101,6 +109,8 @@ struct PulseSoundService::Impl {
         timeline = std::make_unique<StreamTimeline>(rate);
         placement = std::make_unique<TonePlacement>(*timeline, mixer->RampFrames());
         writeIndex = 0;
+        probeOutstanding = false;
+        answeredAfterStall = false;
         ranDry = false;
         corked = false;
         pa_sample_spec sampleFormat{bits == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_U8, rate, Channels};
@@ -261,6 +271,36 @@ struct PulseSoundService::Impl {
         return TakenFrame();
     }
 
+    // Asks the server for its position at each start, without waiting for the answer.
+    // False while an earlier question has gone unanswered past StallAfter: the server
+    // stands still, and a tone placed now would sound whenever it goes on, out of its
+    // rhythm or after the playback: it is dropped.
+    bool ServerAnswers() {
+        const Steady::time_point now = Steady::now();
+        if (probeOutstanding) return now - probeSent < StallAfter;
+        if (pa_operation* op = pa_stream_update_timing_info(stream.get(), &ProbeAnswered, this)) {
+            pa_operation_unref(op);
+            probeOutstanding = true;
+            probeSent = now;
+        }
+        return true;
+    }
+
+    static void ProbeAnswered(pa_stream*, int, void* self) {
+        auto* d = static_cast<Impl*>(self);
+        d->probeOutstanding = false;
+        if (Steady::now() - d->probeSent < StallAfter) return;
+        // The server goes on after a stall: what it still holds of ours was placed for
+        // moments that have passed. It is silenced now; the next start opens a new stream.
+        d->answeredAfterStall = true;
+        if (!d->timeline->Anchored()) return;
+        const Steady::time_point now = Steady::now();
+        const std::int64_t playing = d->PlayingFrame(now);
+        if (const std::optional<std::int64_t> changed =
+                d->mixer->CutAt(std::max(playing, d->Taken().value_or(playing))))
+            d->WriteFrames(std::max(*changed, playing), d->writeIndex);
+    }
+
     // What a start waits for on the server, on the caller's thread: a resting stream
     // woken, and a new timeline's first word from the server. False without a stream.
     bool ReadyToStart() {
@@ -378,10 +418,14 @@ bool PulseSoundService::PlaySound(const std::uint8_t* image, std::uint32_t flags
     bool ready = false;
     {
         std::lock_guard lock(d.context);
+        // After a stall the stream's queue holds what was placed meanwhile, and the
+        // server's clock has moved against ours: a fresh stream starts from the server's
+        // word, so the rest of a rhythm keeps its grid and nothing stale sounds.
         if (d.context.EnsureReady() &&
-            (!d.StreamReady() || d.rate != facts->rate || d.bits != facts->bits))
+            (!d.StreamReady() || d.rate != facts->rate || d.bits != facts->bits ||
+             std::exchange(d.answeredAfterStall, false)))
             d.OpenStream(facts->rate, facts->bits);
-        ready = d.StreamReady() && d.ReadyToStart();
+        ready = d.StreamReady() && d.ServerAnswers() && d.ReadyToStart();
     }
     if (d.availability && d.toldAvailable != ready) {
         d.toldAvailable = ready;

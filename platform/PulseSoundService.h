@@ -18,7 +18,11 @@
 //
 // After half a minute without a tone the stream is corked, so that the server can let the
 // device sleep; the next tone wakes it. Losing or waiting on the server is bounded (see
-// PulseContext.h): the service then goes on silently and reconnects at a later play.
+// PulseContext.h): the service then goes on silently and reconnects at a later play. A
+// server that stands still (a question at a start unanswered for half a second) is a
+// stall: starts are dropped meanwhile; once it answers, what it still holds of ours is
+// silenced and the next start opens a new stream, so the rest of a rhythm sounds on its
+// grid and nothing placed during the stall sounds late.
 //
 // The program's volume is the stream's own; how it is given, and how the user's own
 // volume for the program is kept however the program ends, is PulseVolume.h's.
