@@ -67,8 +67,8 @@ void SteadyClock::StampInputEvent(std::uint32_t ticks) {
     schedule_.StampInputEvent(Steady::time_point(nowMs - std::chrono::milliseconds(age)));
 }
 
-Schedule::Moment SteadyClock::ScheduledEvent() {
-    return schedule_.Event(Steady::now());
+Schedule::Moment SteadyClock::ScheduledEvent(Schedule::Kind kind) {
+    return schedule_.Event(Steady::now(), kind);
 }
 
 std::optional<std::uint64_t> SteadyClock::PerformanceCounter() {

@@ -57,7 +57,7 @@ public:
     void EndRhythm() override;
     void StampInputEvent(std::uint32_t ticks) override;
 
-    Schedule::Moment ScheduledEvent();
+    Schedule::Moment ScheduledEvent(Schedule::Kind kind);
 
 private:
     Schedule schedule_;

@@ -84,8 +84,8 @@ struct PulseSoundService::Impl {
     // Only the caller's thread: the last image's samples, to recognise the image again.
     std::shared_ptr<const Tone> lastTone;
 
-    Schedule::Moment ScheduledEvent() {
-        return clock ? clock->ScheduledEvent() : Schedule::Moment{Steady::now(), false, false};
+    Schedule::Moment ScheduledEvent(Schedule::Kind kind) {
+        return clock ? clock->ScheduledEvent(kind) : Schedule::Moment{Steady::now(), false, false};
     }
 
     // --- all below run with the loop locked ---
@@ -403,7 +403,8 @@ void PulseSoundService::FeedMadeRealtime() {
 
 bool PulseSoundService::PlaySound(const std::uint8_t* image, std::uint32_t flags) {
     Impl& d = *impl_;
-    const Schedule::Moment scheduled = d.ScheduledEvent();
+    const Schedule::Moment scheduled =
+        d.ScheduledEvent(image ? Schedule::Kind::Start : Schedule::Kind::Stop);
     // Starts and stops are placed on the loop's thread, which a busy machine does not
     // preempt; the caller waits for them.
     d.context.RunOnLoopThread([&] {

@@ -56,13 +56,16 @@ public:
         deadline_.reset();
     }
 
+    enum class Kind { Start, Stop };
     // The time an event the caller makes at the real time now (a tone's start or stop) is
     // scheduled for: within a rhythm the last deadline, unless the caller is late by the
-    // slack or more; then, and outside a rhythm, now.
-    Moment Event(Time now) {
+    // slack or more; then, and outside a rhythm, now. A rhythm's first start is its first
+    // event, whatever stops came before it (a playback stops any sound before its first
+    // tone): the stream's timeline may follow the server there.
+    Moment Event(Time now, Kind kind = Kind::Start) {
         if (rhythm_ && deadline_ && now - *deadline_ < RhythmSlack) {
             stamp_.reset();
-            const bool first = std::exchange(starting_, false);
+            const bool first = kind == Kind::Start ? std::exchange(starting_, false) : starting_;
             return {*deadline_, true, !first};
         }
         starting_ = false;

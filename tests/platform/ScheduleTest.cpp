@@ -11,6 +11,23 @@ using Time = Schedule::Time;
 
 const Time T0 = Time{} + 1000s;
 
+// A playback stops any sound before its first tone: that stop must not take the rhythm's
+// first event, or the first tone would count as the middle of a rhythm and the stream's
+// timeline would never follow the server at a rhythm's start.
+TEST(Schedule, ARhythmsFirstStartIsItsFirstEventAfterAStop) {
+    Schedule schedule;
+    for (int playback = 0; playback < 3; ++playback) {
+        const Time begin = T0 + playback * 5s;
+        schedule.BeginRhythm(begin);
+        EXPECT_FALSE(schedule.Event(begin, Schedule::Kind::Stop).continues);
+        EXPECT_FALSE(schedule.Event(begin, Schedule::Kind::Start).continues) << playback;
+        schedule.Wait(begin, 100ms);
+        EXPECT_TRUE(schedule.Event(begin + 100ms, Schedule::Kind::Stop).continues);
+        EXPECT_TRUE(schedule.Event(begin + 100ms, Schedule::Kind::Start).continues);
+        schedule.EndRhythm();
+    }
+}
+
 TEST(Schedule, WithinARhythmLateWakeUpsAndWorkDoNotAddUp) {
     // Play, 100 ms tone, Stop, 100 ms gap, Play, ... on a busy machine: every wake-up up to
     // 100 ms late, then 5 ms of work before each event. The events stay on the 100 ms grid.
