@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/sound/StreamTimeline.h"
 
+#include "platform/Schedule.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -73,6 +78,47 @@ TEST(StreamTimeline, ResetTakesTheNextReportAsIs) {
     timeline.Reset();
     timeline.Observe(123456, T0 + 1s, false, true);
     EXPECT_EQ(timeline.FrameAt(T0 + 1s), 123456);
+}
+
+} // namespace
+
+namespace {
+
+// A server whose clock runs 150 parts per million fast against the steady clock (as
+// measured on PulseAudio), and a learner's evening in miniature: 20 playbacks 5 s apart,
+// each a stop and then ten tones 200 ms apart, as the tone generator makes them. The
+// timeline follows the server at each playback's first tone and never steps inside one:
+// every tone of a playback is placed from the same line, so no gap is off by a frame.
+TEST(StreamTimeline, FollowsADriftingServerAtEveryPlaybacksStart) {
+    StreamTimeline timeline(Rate);
+    platform::Schedule schedule;
+    const auto serverFrame = [](Time t) {
+        return static_cast<std::int64_t>(
+            std::llround(std::chrono::duration<double>(t - T0).count() * Rate * 1.000150));
+    };
+    const std::int64_t tolerance = timeline.Frames(StreamTimeline::ToleranceSeconds);
+    std::int64_t worst = 0;
+    for (int playback = 0; playback < 20; ++playback) {
+        Time t = T0 + playback * 5s;
+        schedule.BeginRhythm(t);
+        schedule.Event(t, platform::Schedule::Kind::Stop);
+        for (int tone = 0; tone < 10; ++tone) {
+            const platform::Schedule::Moment start =
+                schedule.Event(t, platform::Schedule::Kind::Start);
+            const std::int64_t correction =
+                timeline.Observe(serverFrame(t), t, false, start.continues);
+            if (tone > 0) {
+                EXPECT_EQ(correction, 0) << "playback " << playback << ", tone " << tone;
+            }
+            worst = std::max(worst, std::abs(serverFrame(t) - timeline.FrameAt(t)));
+            t = schedule.Wait(t, 100ms);
+            schedule.Event(t, platform::Schedule::Kind::Stop);
+            t = schedule.Wait(t, 100ms);
+        }
+        schedule.EndRhythm();
+    }
+    // Within a playback the drift adds 0.3 ms at most to what the tolerance lets stand.
+    EXPECT_LE(worst, tolerance + timeline.Frames(0.0003) + 1);
 }
 
 } // namespace
