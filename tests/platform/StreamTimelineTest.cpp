@@ -86,39 +86,48 @@ namespace {
 
 // A server whose clock runs 150 parts per million fast against the steady clock (as
 // measured on PulseAudio), and a learner's evening in miniature: 20 playbacks 5 s apart,
-// each a stop and then ten tones 200 ms apart, as the tone generator makes them. The
-// timeline follows the server at each playback's first tone and never steps inside one:
-// every tone of a playback is placed from the same line, so no gap is off by a frame.
-TEST(StreamTimeline, FollowsADriftingServerAtEveryPlaybacksStart) {
-    StreamTimeline timeline(Rate);
-    platform::Schedule schedule;
-    const auto serverFrame = [](Time t) {
-        return static_cast<std::int64_t>(
-            std::llround(std::chrono::duration<double>(t - T0).count() * Rate * 1.000150));
-    };
-    const std::int64_t tolerance = timeline.Frames(StreamTimeline::ToleranceSeconds);
-    std::int64_t worst = 0;
-    for (int playback = 0; playback < 20; ++playback) {
-        Time t = T0 + playback * 5s;
-        schedule.BeginRhythm(t);
-        schedule.Event(t, platform::Schedule::Kind::Stop);
-        for (int tone = 0; tone < 10; ++tone) {
-            const platform::Schedule::Moment start =
-                schedule.Event(t, platform::Schedule::Kind::Start);
-            const std::int64_t correction =
-                timeline.Observe(serverFrame(t), t, false, start.continues);
-            if (tone > 0) {
-                EXPECT_EQ(correction, 0) << "playback " << playback << ", tone " << tone;
-            }
-            worst = std::max(worst, std::abs(serverFrame(t) - timeline.FrameAt(t)));
-            t = schedule.Wait(t, 100ms);
+// each a stop and then ten tones 200 ms apart, as the tone generator makes them; and 200
+// training characters 3 s apart, four elements each, no key between them. The timeline
+// follows the server at each rhythm's first tone and never steps inside one: every tone of
+// a rhythm is placed from the same line, so no gap is off by a frame.
+TEST(StreamTimeline, FollowsADriftingServerAtEveryRhythmsStart) {
+    const struct {
+        const char* what;
+        int rhythms;
+        std::chrono::seconds apart;
+        int tones;
+    } rows[] = {{"playbacks", 20, 5s, 10}, {"training characters", 200, 3s, 4}};
+    for (const auto& row : rows) {
+        StreamTimeline timeline(Rate);
+        platform::Schedule schedule;
+        const auto serverFrame = [](Time t) {
+            return static_cast<std::int64_t>(
+                std::llround(std::chrono::duration<double>(t - T0).count() * Rate * 1.000150));
+        };
+        const std::int64_t tolerance = timeline.Frames(StreamTimeline::ToleranceSeconds);
+        std::int64_t worst = 0;
+        for (int rhythm = 0; rhythm < row.rhythms; ++rhythm) {
+            Time t = T0 + rhythm * row.apart;
+            schedule.BeginRhythm(t);
             schedule.Event(t, platform::Schedule::Kind::Stop);
-            t = schedule.Wait(t, 100ms);
+            for (int tone = 0; tone < row.tones; ++tone) {
+                const platform::Schedule::Moment start =
+                    schedule.Event(t, platform::Schedule::Kind::Start);
+                const std::int64_t correction =
+                    timeline.Observe(serverFrame(t), t, false, start.continues);
+                if (tone > 0) {
+                    EXPECT_EQ(correction, 0) << row.what << " " << rhythm << ", tone " << tone;
+                }
+                worst = std::max(worst, std::abs(serverFrame(t) - timeline.FrameAt(t)));
+                t = schedule.Wait(t, 100ms);
+                schedule.Event(t, platform::Schedule::Kind::Stop);
+                t = schedule.Wait(t, 100ms);
+            }
+            schedule.EndRhythm();
         }
-        schedule.EndRhythm();
+        // Within a rhythm the drift adds 0.3 ms at most to what the tolerance lets stand.
+        EXPECT_LE(worst, tolerance + timeline.Frames(0.0003) + 1) << row.what;
     }
-    // Within a playback the drift adds 0.3 ms at most to what the tolerance lets stand.
-    EXPECT_LE(worst, tolerance + timeline.Frames(0.0003) + 1);
 }
 
 } // namespace
