@@ -170,15 +170,18 @@ VolumeRecord VolumeRecord::ForSession(const std::string& applicationId) {
     std::vector<std::string> folders;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime == '/') folders.emplace_back(runtime);
-    // The state folder is named by its path only once it is known to be the user's own.
-    if (const Fd state = OpenStateFolder()) {
-        const char* stateHome = std::getenv("XDG_STATE_HOME");
-        const char* home = std::getenv("HOME");
+    // The state folder is made only when a record must go there (see KeepFirst): a start
+    // that keeps its record in the runtime folder, or none, leaves the home alone.
+    const char* stateHome = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    const bool hasState = (stateHome && *stateHome == '/') || (home && *home == '/');
+    if (hasState)
         folders.push_back(stateHome && *stateHome == '/'
                               ? std::string(stateHome) + "/quivel"
                               : std::string(home) + "/.local/state/quivel");
-    }
-    return VolumeRecord(std::move(folders), applicationId);
+    VolumeRecord record(std::move(folders), applicationId);
+    record.makeLast_ = hasState;
+    return record;
 }
 
 std::optional<std::uint32_t> VolumeRecord::Read() const {
@@ -199,7 +202,8 @@ std::optional<std::uint32_t> VolumeRecord::Read() const {
 std::uint32_t VolumeRecord::KeepFirst(std::uint32_t found) const {
     if (const auto recorded = Read()) return *recorded;
     for (const std::string& path : folders_) {
-        const Fd folder = OpenOwnFolder(AT_FDCWD, path.c_str());
+        const bool make = makeLast_ && &path == &folders_.back();
+        const Fd folder = make ? OpenStateFolder() : OpenOwnFolder(AT_FDCWD, path.c_str());
         std::uint32_t recorded = found;
         if (folder && KeepIn(folder.get(), name_, found, recorded) != Kept::NoRoom) return recorded;
     }

@@ -48,6 +48,7 @@ public:
 private:
     std::vector<std::string> folders_;
     std::string name_;
+    bool makeLast_ = false; // the last folder is the state folder, made when first needed
     mutable bool warned_ = false;
 };
 

@@ -95,6 +95,24 @@ def run_loop_while(step, seconds):
     loop.run()
 
 
+def labels_announced(steps, seconds):
+    """The names labels announce (a change of their accessible name) while each step runs
+    in turn, each followed by `seconds` of the GLib loop."""
+    announced = []
+
+    def on_name_changed(event):
+        source = event.source
+        if source is not None and source.get_role_name() == "label":
+            announced.append(source.get_name())
+
+    listener = Atspi.EventListener.new(on_name_changed)
+    listener.register("object:property-change:accessible-name")
+    for step in steps:
+        run_loop_while(step, seconds)
+    listener.deregister("object:property-change:accessible-name")
+    return announced
+
+
 with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
     titles = window_titles(program.window)
     checks.logic(f"the main window's title as shown: {titles}",
@@ -114,18 +132,8 @@ with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
     # No sound server answers (this test runs without one): the first sound asked for
     # brings a notice that a screen reader hears, and the focus stays in the text field.
     NO_SOUND = "Sem som: nenhum servidor de som responde."
-    heard = []
-
-    def on_notice(event):
-        source = event.source
-        if source is not None and source.get_role_name() == "label":
-            heard.append(source.get_name())
-
-    listener = Atspi.EventListener.new(on_notice)
-    listener.register("object:property-change:accessible-name")
     program.click(TEXT_FIELD)
-    run_loop_while(lambda: (program.type("e"), program.key("Return")), 1.5)
-    listener.deregister("object:property-change:accessible-name")
+    heard = labels_announced([lambda: (program.type("e"), program.key("Return"))], 1.5)
     lines = tree(app)
     checks.logic(f"without sound a notice is announced ({heard})", NO_SOUND in heard)
     checks.logic("and shown in the window", any(role == "label" and name == NO_SOUND
@@ -176,18 +184,7 @@ with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
     check_controls(lines, TRAINING_WINDOW, "training window")
 
     # The verdict: a wrong answer twice, each announced as a change of the label's name.
-    announced = []
-
-    def on_name_changed(event):
-        source = event.source
-        if source is not None and source.get_role_name() == "label":
-            announced.append(source.get_name())
-
-    listener = Atspi.EventListener.new(on_name_changed)
-    listener.register("object:property-change:accessible-name")
-    run_loop_while(lambda: program.key("numbersign"), 2.5)
-    run_loop_while(lambda: program.key("numbersign"), 2.5)
-    listener.deregister("object:property-change:accessible-name")
+    announced = labels_announced([lambda: program.key("numbersign")] * 2, 2.5)
     print(f"  announced: {announced}")
     checks.logic("each wrong answer is announced as \"Errado\"",
                  announced.count("Errado") >= 2)

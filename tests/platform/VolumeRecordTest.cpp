@@ -155,14 +155,19 @@ TEST_F(VolumeRecordFixture, RootWritesNothingInAnotherUsersFolder) {
     EXPECT_FALSE(fs::exists(File()));
 }
 
-// Without a runtime folder the record goes to the user's state folder, made private.
+// Without a runtime folder the record goes to the user's state folder, made private,
+// and only then.
 TEST_F(VolumeRecordFixture, WithoutARuntimeFolderTheStateFolderKeepsTheRecord) {
     const fs::path state = root / "state";
     fs::create_directories(state);
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string savedRuntime = runtime ? runtime : "";
-    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    EXPECT_EQ(VolumeRecord::ForSession(App).KeepFirst(0x12345678u), 0x12345678u);
+    EXPECT_FALSE(fs::exists(state / "quivel")) << "the home is left alone while not needed";
+    VolumeRecord::ForSession(App).Remove();
+    ::unsetenv("XDG_RUNTIME_DIR");
     const VolumeRecord record = VolumeRecord::ForSession(App);
     EXPECT_EQ(record.KeepFirst(0x66666666u), 0x66666666u);
     EXPECT_EQ(VolumeRecord::ForSession(App).Read(), 0x66666666u) << "the next start finds it";
