@@ -143,16 +143,11 @@ TForm1::TForm1(platform::SoundOutput sound, platform::IClock& clock, QWidget* pa
     keyEvents_ = new platform::KeyRepeatFilter(Edit3);
     // The key's tone starts and stops where the window system says the key moved, so
     // that the time the program took to answer does not change its length.
-    connect(keyEvents_, &platform::KeyRepeatFilter::pressed, this,
-            [this](int key, unsigned long at) {
-                if (at) clock_.StampInputEvent(static_cast<std::uint32_t>(at));
-                Edit3KeyDown(VirtualKeyCode(key), KeyMoment(at));
-            });
+    connect(
+        keyEvents_, &platform::KeyRepeatFilter::pressed, this,
+        [this](int key, unsigned long at) { Edit3KeyDown(VirtualKeyCode(key), KeyMoment(at)); });
     connect(keyEvents_, &platform::KeyRepeatFilter::released, this,
-            [this](int key, unsigned long at) {
-                if (at) clock_.StampInputEvent(static_cast<std::uint32_t>(at));
-                Edit3KeyUp(VirtualKeyCode(key), KeyMoment(at));
-            });
+            [this](int key, unsigned long at) { Edit3KeyUp(VirtualKeyCode(key), KeyMoment(at)); });
     connect(keyEvents_, &platform::KeyRepeatFilter::focusLost, this, [this] {
         if (const auto morse = Key.EndHold(Output(), platform::ToEngineText(emorse->text())))
             ShowKeyedMorse(*morse);
@@ -298,12 +293,11 @@ void TForm1::Edit3KeyUp(std::uint16_t KeyCode, std::optional<std::uint32_t> at) 
 }
 
 // The window system stamps a key event with the monotonic clock's milliseconds, the
-// clock's ticks. A stamp from the future or from long ago is another clock's after all
-// (a remote X server): then the moment the event is handled stands in for it.
+// clock's ticks. A stamp the clock does not take for one of its moments is another
+// clock's after all (a remote X server): then the moment the event is handled stands in.
 std::optional<std::uint32_t> TForm1::KeyMoment(unsigned long stamp) {
-    const std::uint32_t now = clock_.TickCount();
     const auto at = static_cast<std::uint32_t>(stamp);
-    if (stamp == 0 || now - at > MaxKeyEventAgeMs) return std::nullopt;
+    if (stamp == 0 || !clock_.InputEventMoment(at)) return std::nullopt;
     return at;
 }
 

@@ -82,7 +82,6 @@ private:
     // The moment a key event stamped `stamp` happened, in the clock's ticks, where it can
     // be trusted (see the .cpp).
     std::optional<std::uint32_t> KeyMoment(unsigned long stamp);
-    static constexpr std::uint32_t MaxKeyEventAgeMs = 10000;
     // A key released in etexto or emorse: translates it into the other field when the user
     // changed it since the two were last in step.
     void FieldKeyReleased(QLineEdit* field, int key);

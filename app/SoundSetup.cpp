@@ -23,7 +23,7 @@ void OnTerminationSignal(int) {
 }
 } // namespace
 
-SoundSetup::SoundSetup() : sound_(std::make_unique<platform::PulseSoundService>(&clock_)) {
+SoundSetup::SoundSetup() : sound_(std::make_unique<platform::PulseSoundService>()) {
     // Where the kernel does not let the program schedule its sound thread itself, the
     // desktop's RealtimeKit may (see platform/RealtimeThread.h).
     if (!sound_->FeedRealtime() &&

@@ -26,7 +26,7 @@ double Ms(Steady::duration d) {
 
 int main() {
     platform::SteadyClock clock;
-    platform::PulseSoundService sound(&clock);
+    platform::PulseSoundService sound;
     if (sound.CurrentState() != platform::PulseSoundService::State::Ready) {
         std::fprintf(stderr, "lock_hold: no sound server\n");
         return 1;

@@ -13,14 +13,14 @@ void TManualKey::Edit3KeyDown(std::uint16_t Key, const TimedTone& out,
                               std::optional<std::uint32_t> at) {
     if (IsEditingKey(Key)) return;
     if (KeyIsDown) return; // only the first key-down of a held key counts
-    out.ToneGen.Play();
+    out.ToneGen.Play(at ? out.Clock.InputEventMoment(*at) : std::nullopt);
     KeyIsDown = true;
     KeyDownTick = at ? *at : out.Clock.TickCount();
 }
 
 std::string TManualKey::Edit3KeyUp(std::uint16_t Key, const TimedTone& out, std::string morse,
                                    std::optional<std::uint32_t> at) {
-    out.ToneGen.Stop();
+    out.ToneGen.Stop(at ? out.Clock.InputEventMoment(*at) : std::nullopt);
     KeyIsDown = false;
 
     if (Key == VK_BACK) {

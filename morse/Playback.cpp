@@ -24,15 +24,15 @@ void PlayMorseChar(char Ch, std::int32_t U, const TimedTone& out) {
     const std::uint64_t unit = ElementLength(U);
     switch (Ch) {
     case '.':
-        out.ToneGen.Play();
+        out.ToneGen.Play(out.Clock.EventMoment(platform::Schedule::Kind::Start));
         SleepFor(out.Clock, unit);
-        out.ToneGen.Stop();
+        out.ToneGen.Stop(out.Clock.EventMoment(platform::Schedule::Kind::Stop));
         SleepFor(out.Clock, unit);
         break;
     case '_':
-        out.ToneGen.Play();
+        out.ToneGen.Play(out.Clock.EventMoment(platform::Schedule::Kind::Start));
         SleepFor(out.Clock, 3 * unit);
-        out.ToneGen.Stop();
+        out.ToneGen.Stop(out.Clock.EventMoment(platform::Schedule::Kind::Stop));
         SleepFor(out.Clock, unit);
         break;
     case ' ':

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -57,18 +58,42 @@ void SteadyClock::EndRhythm() {
     schedule_.EndRhythm();
 }
 
-void SteadyClock::StampInputEvent(std::uint32_t ticks) {
-    // The tick count is the steady clock's milliseconds; a stamp from the future or from
-    // long ago (another clock after all) is not used.
-    const Steady::time_point now = Steady::now();
-    const auto nowMs = std::chrono::floor<std::chrono::milliseconds>(now.time_since_epoch());
-    const std::uint32_t age = static_cast<std::uint32_t>(nowMs.count()) - ticks;
-    if (age > 1000) return;
-    schedule_.StampInputEvent(Steady::time_point(nowMs - std::chrono::milliseconds(age)));
+When SteadyClock::EventMoment(Schedule::Kind kind) {
+    const Schedule::Moment moment = schedule_.Event(Steady::now(), kind);
+    if (!moment.rhythm) return std::nullopt;
+    return moment;
 }
 
-Schedule::Moment SteadyClock::ScheduledEvent(Schedule::Kind kind) {
-    return schedule_.Event(Steady::now(), kind);
+namespace {
+// How long ago a stamp in ticks was, when it is a plausible moment of the clock whose tick
+// count reads `now`.
+std::optional<std::uint32_t> InputEventAge(std::uint32_t now, std::uint32_t ticks) {
+    const std::uint32_t age = now - ticks; // a stamp from the future wraps to a huge age
+    if (age > IClock::MaxInputEventAgeMs) return std::nullopt;
+    return age;
+}
+} // namespace
+
+When SteadyClock::InputEventMoment(std::uint32_t ticks) {
+    // The tick count is the steady clock's milliseconds, which the window system stamps
+    // its events in.
+    const auto nowMs =
+        std::chrono::floor<std::chrono::milliseconds>(Steady::now().time_since_epoch());
+    const auto age = InputEventAge(static_cast<std::uint32_t>(nowMs.count()), ticks);
+    if (!age) return std::nullopt;
+    return Schedule::InputEvent(Steady::time_point(nowMs - std::chrono::milliseconds(*age)));
+}
+
+When VirtualClock::EventMoment(Schedule::Kind kind) {
+    if (!rhythm_) return std::nullopt;
+    const bool first = kind == Schedule::Kind::Start ? std::exchange(starting_, false) : starting_;
+    return Schedule::Moment{Moment(now_), true, !first};
+}
+
+When VirtualClock::InputEventMoment(std::uint32_t ticks) {
+    const auto age = InputEventAge(TickCount(), ticks);
+    if (!age || *age > now_) return std::nullopt;
+    return Schedule::InputEvent(Moment(now_ - *age));
 }
 
 std::optional<std::uint64_t> SteadyClock::PerformanceCounter() {

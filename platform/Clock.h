@@ -25,11 +25,18 @@ public:
     // stops keep to its waits' schedule. A clock without a schedule ignores this.
     virtual void BeginRhythm() {}
     virtual void EndRhythm() {}
-    // The starts and stops from now on answer an input event that happened at `ticks`
-    // (TickCount's milliseconds; the window system stamps key events in them): they are
-    // placed from that moment, not from when the event was handled. A clock without a
-    // schedule ignores this.
-    virtual void StampInputEvent(std::uint32_t ticks) { (void)ticks; }
+    // What a start or stop the caller makes now is for, handed with it to the sound
+    // service: within a rhythm its scheduled time; outside one, none (the moment the
+    // service handles it).
+    virtual When EventMoment(Schedule::Kind kind) {
+        (void)kind;
+        return std::nullopt;
+    }
+    // The moment of an input event the window system stamped at `ticks` (TickCount's
+    // milliseconds), for the starts and stops it makes; none for a stamp from the future or
+    // older than MaxInputEventAge, which is another clock's after all.
+    virtual When InputEventMoment(std::uint32_t ticks) = 0;
+    static constexpr std::uint32_t MaxInputEventAgeMs = 10000;
 };
 
 // Marks a rhythm for as long as it lives.
@@ -45,9 +52,9 @@ private:
 };
 
 // The real clock. Its sleeps keep a schedule (see Schedule.h): within a chain of waits each
-// ends at the previous deadline plus its length. The sound service asks ScheduledEvent for
-// the time of each start and stop, so that a rhythm sounds where the caller is scheduled
-// to be.
+// ends at the previous deadline plus its length, and each start and stop of a rhythm is
+// for the deadline it falls on, so that a rhythm sounds where the caller is scheduled to
+// be.
 class SteadyClock final : public IClock {
 public:
     std::uint32_t TickCount() override;
@@ -55,21 +62,29 @@ public:
     std::optional<std::uint64_t> PerformanceCounter() override;
     void BeginRhythm() override;
     void EndRhythm() override;
-    void StampInputEvent(std::uint32_t ticks) override;
-
-    Schedule::Moment ScheduledEvent(Schedule::Kind kind);
+    When EventMoment(Schedule::Kind kind) override;
+    When InputEventMoment(std::uint32_t ticks) override;
 
 private:
     Schedule schedule_;
 };
 
 // Virtual time for tests: Sleep advances the time at once; ticks can be set, also next to
-// the 2^32 wrap.
+// the 2^32 wrap. Its moments are time points of that many milliseconds (Moment below); a
+// rhythm's events are for the virtual time they are made at, which is their schedule, a
+// sleep ending exactly at its deadline.
 class VirtualClock final : public IClock {
 public:
     std::uint32_t TickCount() override { return static_cast<std::uint32_t>(now_); }
     void Sleep(std::uint32_t milliseconds) override { now_ += milliseconds; }
     std::optional<std::uint64_t> PerformanceCounter() override { return counter_; }
+    void BeginRhythm() override { rhythm_ = starting_ = true; }
+    void EndRhythm() override { rhythm_ = false; }
+    When EventMoment(Schedule::Kind kind) override;
+    When InputEventMoment(std::uint32_t ticks) override;
+    static Schedule::Time Moment(std::uint64_t milliseconds) {
+        return Schedule::Time(std::chrono::milliseconds(milliseconds));
+    }
 
     void SetTicks(std::uint32_t ticks) { now_ = ticks; }
     void Advance(std::uint32_t milliseconds) { now_ += milliseconds; }
@@ -80,6 +95,8 @@ public:
 private:
     std::uint64_t now_ = 0;
     std::optional<std::uint64_t> counter_ = 0;
+    bool rhythm_ = false;
+    bool starting_ = false;
 };
 
 // Ends every running and every later Sleep of the steady clock at once: the program is

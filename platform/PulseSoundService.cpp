@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/PulseSoundService.h"
 
-#include "platform/Clock.h"
 #include "platform/PulseContext.h"
 #include "platform/PulseVolume.h"
 #include "platform/WaveHeader.h"
@@ -53,14 +52,13 @@ struct StreamDeleter {
 } // namespace
 
 struct PulseSoundService::Impl {
-    Impl(SteadyClock* steadyClock, std::string name, std::string id)
-        : context(std::move(name), id), clock(steadyClock),
+    Impl(std::string name, std::string id)
+        : context(std::move(name), id),
           volume(
               context, id, [this] { return StreamReady() ? stream.get() : nullptr; },
               [this] { DropLink(PulseContext::NoAnswer); }) {}
 
     PulseContext context;
-    SteadyClock* clock;
     std::unique_ptr<pa_stream, StreamDeleter> stream;
     std::uint32_t rate = 0, bits = 0; // the stream's format
     std::unique_ptr<ToneMixer> mixer;
@@ -83,10 +81,6 @@ struct PulseSoundService::Impl {
 
     // Only the caller's thread: the last image's samples, to recognise the image again.
     std::shared_ptr<const Tone> lastTone;
-
-    Schedule::Moment ScheduledEvent(Schedule::Kind kind) {
-        return clock ? clock->ScheduledEvent(kind) : Schedule::Moment{Steady::now(), false, false};
-    }
 
     // --- all below run with the loop locked ---
 
@@ -349,9 +343,8 @@ struct PulseSoundService::Impl {
     }
 };
 
-PulseSoundService::PulseSoundService(SteadyClock* clock, std::string applicationName,
-                                     std::string applicationId)
-    : impl_(std::make_unique<Impl>(clock, std::move(applicationName), std::move(applicationId))) {
+PulseSoundService::PulseSoundService(std::string applicationName, std::string applicationId)
+    : impl_(std::make_unique<Impl>(std::move(applicationName), std::move(applicationId))) {
     std::lock_guard lock(impl_->context);
     if (impl_->context.EnsureReady()) impl_->OpenStream(96000, 16);
 }
@@ -401,10 +394,10 @@ void PulseSoundService::FeedMadeRealtime() {
     impl_->context.SetLoopRealtime();
 }
 
-bool PulseSoundService::PlaySound(const std::uint8_t* image, std::uint32_t flags) {
+bool PulseSoundService::PlaySound(const std::uint8_t* image, std::uint32_t flags,
+                                  const When& when) {
     Impl& d = *impl_;
-    const Schedule::Moment scheduled =
-        d.ScheduledEvent(image ? Schedule::Kind::Start : Schedule::Kind::Stop);
+    const Schedule::Moment scheduled = when.value_or(Schedule::Moment{Steady::now(), false, false});
     // Starts and stops are placed on the loop's thread, which a busy machine does not
     // preempt; the caller waits for them.
     d.context.RunOnLoopThread([&] {

@@ -7,8 +7,8 @@
 // a deep queue of our samples, so a busy machine does not starve the output, yet a tone
 // does not wait behind it: a start or a stop rewrites the queued samples from a few
 // milliseconds past the one being played, and the server rewinds what it has already
-// mixed. Starts and stops are placed on the stream's timeline at the time the caller is
-// scheduled to be (see Schedule.h), not at the moment of the call, so tones and gaps are
+// mixed. Starts and stops are placed on the stream's timeline at the moment the caller says
+// each is for (see Schedule.h), not at the moment of the call, so tones and gaps are
 // exactly as long as scheduled (sound/TonePlacement.h); the mixer gives each end a short
 // ramp centred on it (sound/ToneMixer.h) and the timeline follows the server's clock
 // (sound/StreamTimeline.h).
@@ -38,13 +38,9 @@
 
 namespace platform {
 
-class SteadyClock;
-
 class PulseSoundService final : public ISoundService, public IWaveOutVolume {
 public:
-    // `clock`: the clock whose schedule places starts and stops; without one, they are
-    // placed at the real time of the call.
-    explicit PulseSoundService(SteadyClock* clock = nullptr, std::string applicationName = "QUIVEL",
+    explicit PulseSoundService(std::string applicationName = "QUIVEL",
                                std::string applicationId = "org.quivel.Quivel");
     ~PulseSoundService() override;
     PulseSoundService(const PulseSoundService&) = delete;
@@ -63,7 +59,10 @@ public:
     // heard changed: false at the first one no server answers, true once one answers again.
     void OnAvailability(std::function<void(bool available)> listener);
 
-    bool PlaySound(const std::uint8_t* image, std::uint32_t flags) override;
+    using ISoundService::PlaySound;
+    // A start or stop is placed at the moment it is for (see Schedule.h and
+    // sound/TonePlacement.h), or from the call without one.
+    bool PlaySound(const std::uint8_t* image, std::uint32_t flags, const When& when) override;
     bool GetDevCaps(std::uint32_t device, std::uint32_t& support) override;
     bool GetVolume(std::uint32_t device, std::uint32_t& volume) override;
     bool SetVolume(std::uint32_t device, std::uint32_t volume) override;

@@ -13,9 +13,10 @@
 // the caller asked, to the frame. A caller later than that (the machine stalled it) goes
 // on from the real time: that one gap is longer, and nothing after it is shortened.
 //
-// Anything else (a key just pressed or released) is scheduled at the real time, or at the
-// moment the window system says the key moved, and placed with the service's short lead,
-// so it sounds at once and a key's tone lasts as long as the key was held.
+// Anything else (a key just pressed or released) carries its own moment to the sound
+// service: when the window system says the key moved, or none (the moment the service
+// handles it). It is placed with the service's short lead, so it sounds at once and a
+// key's tone lasts as long as the key was held.
 #pragma once
 
 #include <chrono>
@@ -39,10 +40,8 @@ public:
         bool continues;       // a rhythm runs through it: the stream's timeline must not step
         bool stamped = false; // outside a rhythm: `at` is when the input event happened
     };
-
-    // The events outside a rhythm from now on answer an input event that happened at
-    // `happened` (until the next stamp).
-    void StampInputEvent(Time happened) { stamp_ = happened; }
+    // What a key's events are for: the moment the window system says the key moved.
+    static Moment InputEvent(Time happened) { return {happened, false, false, true}; }
 
     // A rhythm begins now: its first event is scheduled now, its later ones where their
     // waits put them. Ends with EndRhythm.
@@ -64,17 +63,11 @@ public:
     // tone): the stream's timeline may follow the server there.
     Moment Event(Time now, Kind kind = Kind::Start) {
         if (rhythm_ && deadline_ && now - *deadline_ < RhythmSlack) {
-            stamp_.reset();
             const bool first = kind == Kind::Start ? std::exchange(starting_, false) : starting_;
             return {*deadline_, true, !first};
         }
         starting_ = false;
         deadline_ = now;
-        // The stamp holds for every event the input event makes (a key's press stops any
-        // sound, then starts its own); a later one outside a rhythm is placed from it too,
-        // which the service turns into "as soon as it can".
-        if (!rhythm_ && stamp_ && *stamp_ <= now && now - *stamp_ < std::chrono::seconds(1))
-            return {*stamp_, false, false, true};
         return {now, rhythm_, false};
     }
     // Begins a wait of the given length at the real time now; returns its deadline: the
@@ -90,7 +83,10 @@ private:
     std::optional<Time> deadline_;
     bool rhythm_ = false;
     bool starting_ = false;
-    std::optional<Time> stamp_;
 };
+
+// When a start or a stop is for, as it travels with the call to the sound service; none:
+// the moment the service handles it.
+using When = std::optional<Schedule::Moment>;
 
 } // namespace platform

@@ -2,13 +2,16 @@
 // The sound service and the wave-output volume, as the tone generator sees them.
 //
 // PlaySound hands over a complete RIFF/WAVE image held in memory. A call without an image
-// stops whatever the process is playing. With SND_ASYNC or SND_LOOP the service goes on
-// reading the image after the call returns, until the next call: the caller keeps the
-// image alive until then.
+// stops whatever the process is playing. Each call may say the moment it is for (see
+// Schedule.h): a rhythm's scheduled time or a key's; without one, the moment of the call. With
+// SND_ASYNC or SND_LOOP the service goes on reading the image after the call returns, until the
+// next call: the caller keeps the image alive until then.
 //
 // The wave-output volume is one 32-bit word: left channel in the low half, right channel
 // in the high half, 0 (silent) to 0xFFFF (full) each.
 #pragma once
+
+#include "platform/Schedule.h"
 
 #include <cstdint>
 
@@ -37,7 +40,10 @@ class ISoundService {
 public:
     virtual ~ISoundService() = default;
     // image == nullptr stops the sound. Returns whether the service accepted the call.
-    virtual bool PlaySound(const std::uint8_t* image, std::uint32_t flags) = 0;
+    virtual bool PlaySound(const std::uint8_t* image, std::uint32_t flags, const When& when) = 0;
+    bool PlaySound(const std::uint8_t* image, std::uint32_t flags) {
+        return PlaySound(image, flags, std::nullopt);
+    }
 };
 
 class IWaveOutVolume {
@@ -61,7 +67,8 @@ class SilentSoundService final : public ISoundService, public IWaveOutVolume {
 public:
     SoundOutput Output() { return {*this, *this}; }
 
-    bool PlaySound(const std::uint8_t*, std::uint32_t) override { return true; }
+    using ISoundService::PlaySound;
+    bool PlaySound(const std::uint8_t*, std::uint32_t, const When&) override { return true; }
     bool GetDevCaps(std::uint32_t, std::uint32_t& support) override {
         support = WAVECAPS_LRVOLUME;
         return true;

@@ -80,9 +80,11 @@ if ((sound && pipewire)); then
   export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
   pipewire >"$work/pipewire.log" 2>&1 &
   pids+=($!)
+  export QUIVEL_PIPEWIRE_PID=$! # with the two below, for tests that restart the servers
   for _ in $(seq 100); do [[ -S $XDG_RUNTIME_DIR/pipewire-0 ]] && break; sleep 0.05; done
   wireplumber >"$work/wireplumber.log" 2>&1 &
   pids+=($!)
+  export QUIVEL_WIREPLUMBER_PID=$!
   pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
   pids+=($!)
   export QUIVEL_SOUND_SERVER_PID=$! # the server the programs speak to, for tests that stall it

@@ -255,13 +255,17 @@ void WriteFrames(Mix& mix, bool stereo, std::uint8_t* samples) {
 } // namespace
 
 bool TToneGen::Render(bool WithEnvelope) {
+    return Render(WithEnvelope, std::nullopt);
+}
+
+bool TToneGen::Render(bool WithEnvelope, const platform::When& when) {
     NoiseSeedScope seed;
     const ToneFormat format{FStereo, FResolution == tg16Bit, FQuality == tgHiQ};
     const std::uint32_t dataSize = WaveDataSize(format, FDuration);
     std::uint8_t header[platform::WaveHeaderBytes];
     WriteWaveHeader(format.stereo, format.sixteenBit, format.highRate, header, dataSize);
 
-    output_.sound.PlaySound(nullptr, platform::SND_SYNC);
+    output_.sound.PlaySound(nullptr, platform::SND_SYNC, when);
     ReleaseImage();
 
     const std::size_t bufferSize = static_cast<std::size_t>(dataSize) + WaveOverhead;

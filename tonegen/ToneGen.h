@@ -114,6 +114,10 @@ public:
     void Play();
     void PlayADSR();
     void Stop();
+    // The same, for the moment the caller says the start or stop is for (a rhythm's
+    // scheduled time, a key's; see platform/Schedule.h): the sound service places it there.
+    void Play(const platform::When& when);
+    void Stop(const platform::When& when);
     void PresetVolume();
     bool Prepare();
     bool PrepareADSR();
@@ -126,6 +130,8 @@ public:
 
     // Builds the image from the current settings; false when no image could be made.
     bool Render(bool WithEnvelope);
+    // The same, its stop of the sound being for the moment of the play that renders.
+    bool Render(bool WithEnvelope, const platform::When& when);
     // Shapes the samples in place; Render is its one caller.
     void ApplyADSR(std::uint8_t* samples, std::uint32_t dataSize, bool stereo);
 
@@ -153,7 +159,7 @@ public:
     std::int64_t CheckPercent(std::int64_t value) const { return CheckRange(0, 100, value); }
 
 private:
-    void PlayData();
+    void PlayData(const platform::When& when);
     std::uint32_t GetDeviceVolume() const;
     void ApplyVolume() const;
     void ReleaseImage();

@@ -15,30 +15,39 @@ std::uint32_t ChannelValue(std::int16_t percent) {
 } // namespace
 
 void TToneGen::Stop() {
-    output_.sound.PlaySound(nullptr, platform::SND_SYNC);
+    Stop(std::nullopt);
+}
+
+void TToneGen::Stop(const platform::When& when) {
+    output_.sound.PlaySound(nullptr, platform::SND_SYNC, when);
     FIdle = true;
 }
 
-void TToneGen::PlayData() {
-    Stop();
+// The stop before the play is part of the same event: for the same moment.
+void TToneGen::PlayData(const platform::When& when) {
+    Stop(when);
     ApplyVolume();
     std::uint32_t flags = platform::SND_MEMORY;
     if (FLoop)
         flags |= platform::SND_LOOP | platform::SND_ASYNC;
     else if (FAsync)
         flags |= platform::SND_ASYNC;
-    if (FData) output_.sound.PlaySound(FData.get(), flags);
+    if (FData) output_.sound.PlaySound(FData.get(), flags, when);
 }
 
 void TToneGen::Play() {
-    if (FDirty || FPlainStale) Render(false);
-    PlayData();
+    Play(std::nullopt);
+}
+
+void TToneGen::Play(const platform::When& when) {
+    if (FDirty || FPlainStale) Render(false, when);
+    PlayData(when);
     FIdle = !FAsync && !FLoop;
 }
 
 void TToneGen::PlayADSR() {
     if (FDirty || FADSRStale) Render(true);
-    PlayData();
+    PlayData(std::nullopt);
     FIdle = !FAsync && !FLoop;
 }
 

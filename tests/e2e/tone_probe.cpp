@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     platform::SteadyClock clock;
-    platform::PulseSoundService sound(&clock);
+    platform::PulseSoundService sound;
     {
         TToneGen tone{sound.Output()};
         tone.SetFrequency(std::atoi(argv[1]));
@@ -92,11 +92,11 @@ int main(int argc, char** argv) {
             const int gapMs =
                 colon == std::string::npos ? 0 : std::atoi(pair.substr(colon + 1).c_str());
             const double playCalled = Now();
-            tone.Play();
+            tone.Play(clock.EventMoment(platform::Schedule::Kind::Start));
             const double playReturned = Now();
             clock.Sleep(static_cast<std::uint32_t>(toneMs));
             const double stopCalled = Now();
-            tone.Stop();
+            tone.Stop(clock.EventMoment(platform::Schedule::Kind::Stop));
             const double stopReturned = Now();
             std::printf("%.6f %.6f %.6f %.6f\n", playCalled, playReturned, stopCalled,
                         stopReturned);

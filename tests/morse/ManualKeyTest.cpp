@@ -70,6 +70,31 @@ TEST_F(KeyFixture, EventMomentsNotHandlingTimesGiveTheElements) {
     }
     EXPECT_EQ(fields.morse, "..");
     EXPECT_EQ(fields.text, "I");
+    // Every start and stop goes to the sound service with its key's moment, not when it
+    // was handled: a press's stop-then-start both carry the press's.
+    std::vector<platform::Schedule::Time> moments;
+    for (const SoundCall& c : sound.calls) {
+        ASSERT_TRUE(c.when);
+        EXPECT_TRUE(c.when->stamped);
+        EXPECT_FALSE(c.when->rhythm);
+        moments.push_back(c.when->at);
+    }
+    std::vector<platform::Schedule::Time> expected;
+    for (const Event& e : events)
+        expected.insert(expected.end(), e.down ? 2 : 1, platform::VirtualClock::Moment(e.at));
+    // The first press renders the tone, and stops the sound first for the same moment.
+    expected.insert(expected.begin(), platform::VirtualClock::Moment(t0));
+    EXPECT_EQ(moments, expected);
+}
+
+// A key without a stamp, or with one the clock does not take for its own, is placed from
+// when it is handled: its calls carry no moment.
+TEST_F(KeyFixture, AKeyWithoutAMomentOfTheClocksCarriesNone) {
+    manualKey.Edit3KeyDown(KeyA, out);
+    fields.Show(manualKey.Edit3KeyUp(KeyA, out, fields.morse, clock.TickCount() - 20000));
+    ASSERT_FALSE(sound.calls.empty());
+    for (const SoundCall& c : sound.calls)
+        EXPECT_FALSE(c.when);
 }
 
 TEST_F(KeyFixture, PressLengthsGiveNothingDotOrDash) {

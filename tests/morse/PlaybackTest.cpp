@@ -112,6 +112,32 @@ TEST_F(MorseFixture, SecondPressDuringADashActsAfterTheDashAndItsSilence) {
     EXPECT_EQ(sound.calls.back().image, nullptr);
 }
 
+// Every start and stop of a playback, the stop of a frequency change's new rendering
+// included, goes to the sound service with the time it is scheduled for, marked as a
+// rhythm's. Only each playback's first start opens a rhythm (where the stream's timeline
+// may follow the server), whatever stops came before it.
+TEST_F(MorseFixture, EachStartAndStopCarriesItsScheduledMoment) {
+    int pumps = 0;
+    for (int n = 0; n < 2; ++n) {
+        SomClick("._ .", 100, [&] {
+            if (++pumps == 2) tone.SetFrequency(600);
+        });
+        clock.Advance(5000);
+    }
+    std::vector<std::size_t> opening; // which starts open a rhythm
+    std::size_t starts = 0;
+    for (std::size_t i = 0; i < sound.calls.size(); ++i) {
+        const SoundCall& c = sound.calls[i];
+        ASSERT_TRUE(c.when) << i;
+        EXPECT_TRUE(c.when->rhythm) << i;
+        EXPECT_EQ(c.when->at, platform::VirtualClock::Moment(c.at)) << i;
+        if (c.image && !c.when->continues) opening.push_back(starts);
+        if (c.image) ++starts;
+    }
+    EXPECT_EQ(starts, 2u * 3u);
+    EXPECT_EQ(opening, (std::vector<std::size_t>{0, 3}));
+}
+
 TEST_F(MorseFixture, FrequencyChangeDuringPlaybackIsHeardFromTheNextElement) {
     tone.SetFrequency(800);
     int pumps = 0;

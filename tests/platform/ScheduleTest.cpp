@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/Schedule.h"
+#include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -94,28 +95,42 @@ TEST(Schedule, OutsideARhythmEventsAreAtTheRealTime) {
     EXPECT_FALSE(key.continues);
 }
 
-TEST(Schedule, AKeysEventsArePlacedFromWhenTheKeyMoved) {
-    // The window system stamps the key; the program answers it 7 ms later. The press's
-    // stop-then-start and the release are placed from the stamps, so the tone is exactly
-    // as long as the hold, however late each was answered.
-    Schedule schedule;
-    schedule.StampInputEvent(T0);
-    for (int i = 0; i < 2; ++i) {
-        const Schedule::Moment press = schedule.Event(T0 + 7ms);
-        EXPECT_EQ(press.at, T0);
-        EXPECT_TRUE(press.stamped);
-        EXPECT_FALSE(press.rhythm);
+// The window system stamps a key in the clock's ticks; a stamp from the future or more than
+// ten seconds old is another clock's, and the key's events then carry no moment (they are
+// placed from when they are handled). Near the tick count's wrap as anywhere.
+TEST(Clock, AnInputEventsMomentIsItsStampWhenTheStampIsTheClocks) {
+    const struct {
+        std::int64_t age; // ms before now
+        bool taken;
+    } cases[] = {{0, true}, {300, true}, {10000, true}, {10001, false}, {-5, false}};
+    for (const std::uint32_t ticks : {100000u, 20u}) {
+        platform::VirtualClock clock;
+        clock.SetTicks(ticks);
+        for (const auto& c : cases) {
+            const auto stamp = static_cast<std::uint32_t>(ticks - c.age);
+            const platform::When moment = clock.InputEventMoment(stamp);
+            if (c.age > ticks) {
+                // Before the virtual clock began: wrapped ticks, never a moment.
+                EXPECT_FALSE(moment) << c.age;
+                continue;
+            }
+            ASSERT_EQ(moment.has_value(), c.taken) << "age " << c.age << " at " << ticks;
+            if (!moment) continue;
+            EXPECT_EQ(moment->at, platform::VirtualClock::Moment(ticks - c.age));
+            EXPECT_TRUE(moment->stamped);
+            EXPECT_FALSE(moment->rhythm);
+        }
     }
-    schedule.StampInputEvent(T0 + 300ms);
-    EXPECT_EQ(schedule.Event(T0 + 302ms).at, T0 + 300ms);
-    // A stamp from long ago is not a moment to place anything at.
-    EXPECT_FALSE(schedule.Event(T0 + 5s).stamped);
-    // Within a rhythm, the rhythm's schedule holds.
-    schedule.StampInputEvent(T0 + 5s);
-    schedule.BeginRhythm(T0 + 5s + 10ms);
-    const Schedule::Moment inRhythm = schedule.Event(T0 + 5s + 12ms);
-    EXPECT_EQ(inRhythm.at, T0 + 5s + 10ms);
-    EXPECT_FALSE(inRhythm.stamped);
+    // The real clock: its ticks are its milliseconds.
+    platform::SteadyClock steady;
+    const std::uint32_t now = steady.TickCount();
+    const platform::When moment = steady.InputEventMoment(now - 300);
+    ASSERT_TRUE(moment);
+    const auto age = std::chrono::steady_clock::now() - moment->at;
+    EXPECT_GE(age, 299ms);
+    EXPECT_LT(age, 400ms);
+    EXPECT_FALSE(steady.InputEventMoment(now + 1000));
+    EXPECT_FALSE(steady.InputEventMoment(now - 20000));
 }
 
 } // namespace

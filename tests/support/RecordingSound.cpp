@@ -53,8 +53,9 @@ void PrintTo(const HeardSound& heard, std::ostream* out) {
 
 RecordingSound::RecordingSound(const platform::VirtualClock* clock) : clock_(clock) {}
 
-bool RecordingSound::PlaySound(const std::uint8_t* image, std::uint32_t flags) {
-    calls.push_back({image, flags, clock_ ? clock_->Now() : 0, Hear(image)});
+bool RecordingSound::PlaySound(const std::uint8_t* image, std::uint32_t flags,
+                               const platform::When& when) {
+    calls.push_back({image, flags, clock_ ? clock_->Now() : 0, Hear(image), when});
     return true;
 }
 

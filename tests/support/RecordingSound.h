@@ -34,8 +34,9 @@ void PrintTo(const HeardSound& heard, std::ostream* out);
 struct SoundCall {
     const std::uint8_t* image; // nullptr: a stop
     std::uint32_t flags;
-    std::uint64_t at; // virtual milliseconds, when a clock is attached
-    HeardSound heard; // empty for a stop or an image the service would refuse
+    std::uint64_t at;    // virtual milliseconds, when a clock is attached
+    HeardSound heard;    // empty for a stop or an image the service would refuse
+    platform::When when; // the moment the caller said the call is for
 };
 
 class RecordingSound final : public platform::ISoundService, public platform::IWaveOutVolume {
@@ -45,7 +46,9 @@ public:
 
     platform::SoundOutput Output() { return {*this, *this}; }
 
-    bool PlaySound(const std::uint8_t* image, std::uint32_t flags) override;
+    using platform::ISoundService::PlaySound;
+    bool PlaySound(const std::uint8_t* image, std::uint32_t flags,
+                   const platform::When& when) override;
     bool GetDevCaps(std::uint32_t device, std::uint32_t& support) override;
     bool GetVolume(std::uint32_t device, std::uint32_t& volume) override;
     bool SetVolume(std::uint32_t device, std::uint32_t volume) override;

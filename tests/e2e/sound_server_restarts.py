@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The sound server crashes (SIGKILL) and is started again, TRIALS times, while the program
+plays its Morse field and while the key field is keyed (a tap every 200 ms, on through the
+restart), in turn; on PipeWire every other pair of trials crashes the whole of PipeWire
+(pipewire, WirePlumber, pipewire-pulse), the others pipewire-pulse alone. The server is
+started again between 0.1 and 1 s after the crash, so that plays meet it at every stage of
+its start. After each restart:
+
+- the window has answered throughout (a question on the accessibility bus every 20 ms,
+  none left waiting WINDOW_LIMIT_MS or more);
+- the sound is back: three short presses of the key, three tones at the sink;
+- the program's descriptors are where they were after the first trial, its memory
+  within a few megabytes.
+
+Usage: sound_server_restarts.py QUIVEL [TRIALS] (prints a line per trial)"""
+import os
+import random
+import sys
+import tempfile
+import threading
+import time
+
+from program import ELEMENT_FIELD, KEY_FIELD, TEXT_FIELD, Keyboard, Program
+from recording import Checks, Recorder, analyze
+from restarts import Servers, WindowProbe
+
+quivel = sys.argv[1]
+TRIALS = int(sys.argv[2]) if len(sys.argv) > 2 else 4
+WINDOW_LIMIT_MS = 250
+U = 40  # ms, so that a playback lets the window's events run every 120 ms at most
+PLAYBACK = "e" * 20
+rng = random.Random(25)
+
+
+def descriptors(pid):
+    return len(os.listdir(f"/proc/{pid}/fd"))
+
+
+def resident_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def key_taps(keyboard, count, hold=0.12, pause=0.25):
+    for _ in range(count):
+        keyboard.press("a")
+        time.sleep(hold)
+        keyboard.release("a")
+        time.sleep(pause)
+
+
+checks = Checks()
+with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
+    servers = Servers(tmp)
+    keyboard = Keyboard()
+    rows = []
+    try:
+        program.click(ELEMENT_FIELD)
+        program.key("ctrl+a")
+        program.type(str(U))
+        baseline = None
+        with WindowProbe(tmp) as probe:
+            for trial in range(TRIALS):
+                whole = servers.pipewire and trial // 2 % 2 == 1
+                during = "playback" if trial % 2 == 0 else "held key"
+                seen = len(probe.read())
+                keying = None
+                if during == "playback":
+                    program.click(TEXT_FIELD)
+                    program.key("ctrl+a")
+                    program.type(PLAYBACK)
+                    program.key("Return")
+                else:
+                    program.click(KEY_FIELD)
+                    program.key("Delete")  # a fresh key field: the test keys into it below
+                    keying = threading.Thread(target=key_taps, args=(keyboard, 12, 0.1, 0.1))
+                    keying.start()
+                time.sleep(0.4)
+                servers.crash(whole)
+                time.sleep(rng.uniform(0.1, 1.0))
+                servers.start(whole)
+                if keying:
+                    keying.join()
+                time.sleep(1.5)  # the playback has ended by now
+                program.click(KEY_FIELD)
+                program.key("Delete")
+                path = os.path.join(tmp, f"back{trial}.raw")
+                with Recorder(path):
+                    key_taps(keyboard, 3)
+                tones = analyze(path, 800)["tones"]
+                waits = probe.read()[seen:]
+                worst = max(waits) if waits else float("inf")
+                fds, rss = descriptors(program.proc.pid), resident_mb(program.proc.pid)
+                if baseline is None:
+                    baseline = (fds, rss)
+                what = ("all of PipeWire" if whole else "pipewire-pulse") if servers.pipewire \
+                    else "PulseAudio"
+                rows.append((trial, what, during, len(tones), worst, fds, rss))
+                print(f"trial {trial:2}: {what:16} during the {during:8}: {len(tones)} of 3 tones "
+                      f"after; window's longest wait {worst:6.1f} ms; {fds} descriptors, "
+                      f"{rss:.1f} MB", flush=True)
+        checks.logic("the program is still running", program.proc.poll() is None)
+        checks.true("ends cleanly", program.terminate() == 0)
+    finally:
+        servers.stop_started()
+
+back = sum(1 for r in rows if r[3] == 3)
+answering = sum(1 for r in rows if r[4] < WINDOW_LIMIT_MS)
+print(f"sound back after {back} of {len(rows)} restarts; the window answered within "
+      f"{WINDOW_LIMIT_MS} ms throughout {answering} of {len(rows)}; longest wait "
+      f"{max(r[4] for r in rows):.1f} ms")
+checks.true(f"the sound is back after every restart ({back} of {len(rows)})", back == len(rows))
+checks.true(f"the window answers within {WINDOW_LIMIT_MS} ms throughout every restart "
+            f"({answering} of {len(rows)})", answering == len(rows))
+checks.true(f"descriptors flat ({baseline[0]} after the first restart, {rows[-1][5]} after "
+            f"the last)", rows[-1][5] <= baseline[0])
+checks.true(f"memory flat ({baseline[1]:.1f} MB after the first restart, {rows[-1][6]:.1f} MB "
+            f"after the last)", rows[-1][6] <= baseline[1] + 4)
+checks.finish()
