@@ -6,7 +6,6 @@
 #include <pulse/pulseaudio.h>
 
 #include <cstdio>
-#include <future>
 
 namespace platform {
 
@@ -39,6 +38,12 @@ struct PulseContext::Handles {
     // go, and PulseAudio 16 can abort on that (a race over the shared memory the samples
     // came in). So it stays open, its stream closed, until the server answers a new link.
     std::unique_ptr<pa_context, ContextDeleter> givenUp;
+    // Work handed to the loop's thread: one event made at the start and enabled for each
+    // piece of work, so that the real-time thread frees nothing per piece (a new event
+    // each time would be freed there).
+    pa_defer_event* handOver = nullptr;
+    const std::function<void()>* work = nullptr;
+    bool workDone = false;
 };
 
 PulseContext::PulseContext(std::string applicationName, std::string applicationId)
@@ -50,6 +55,21 @@ PulseContext::PulseContext(std::string applicationName, std::string applicationI
         ReportSilence("cannot start the sound thread");
         return;
     }
+    lock();
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(handles_->loop.get());
+    handles_->handOver = api->defer_new(
+        api,
+        [](pa_mainloop_api* a, pa_defer_event* e, void* self) {
+            // On the loop's thread, with the lock held.
+            auto* h = static_cast<PulseContext*>(self)->handles_.get();
+            a->defer_enable(e, 0);
+            (*h->work)();
+            h->workDone = true;
+            Signal(self);
+        },
+        this);
+    if (handles_->handOver) api->defer_enable(handles_->handOver, 0);
+    unlock();
     // The loop's thread refills the server's queue: it asks for real-time scheduling
     // itself, and names itself for whoever grants it otherwise (see RealtimeThread.h).
     RunOnLoopThread([this] {
@@ -59,26 +79,16 @@ PulseContext::PulseContext(std::string applicationName, std::string applicationI
 }
 
 void PulseContext::RunOnLoopThread(const std::function<void()>& work) {
-    if (!handles_->loop) return;
-    struct Job {
-        PulseContext* self;
-        const std::function<void()>* work;
-        std::promise<void> done;
-    } job{this, &work, {}};
-    std::future<void> done = job.done.get_future();
-    lock(); // posting to the loop is itself a use of it
-    pa_threaded_mainloop_once_unlocked(
-        handles_->loop.get(),
-        [](pa_threaded_mainloop*, void* userdata) {
-            auto* j = static_cast<Job*>(userdata);
-            j->self->lock();
-            (*j->work)();
-            j->self->unlock();
-            j->done.set_value();
-        },
-        &job);
+    if (!handles_->loop || !handles_->handOver) return;
+    lock();
+    handles_->work = &work;
+    handles_->workDone = false;
+    pa_threaded_mainloop_get_api(handles_->loop.get())->defer_enable(handles_->handOver, 1);
+    // Our own thread runs it next, whatever the server does; the wait lets go of the lock.
+    while (!handles_->workDone)
+        pa_threaded_mainloop_wait(handles_->loop.get());
+    handles_->work = nullptr;
     unlock();
-    done.wait(); // our own thread: it answers whatever the server does
 }
 
 PulseContext::~PulseContext() {
@@ -86,6 +96,8 @@ PulseContext::~PulseContext() {
     lock();
     handles_->context.reset();
     handles_->givenUp.reset();
+    if (handles_->handOver)
+        pa_threaded_mainloop_get_api(handles_->loop.get())->defer_free(handles_->handOver);
     unlock();
     pa_threaded_mainloop_stop(handles_->loop.get());
 }

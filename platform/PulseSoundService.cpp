@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -79,8 +80,63 @@ struct PulseSoundService::Impl {
     std::function<void(bool)> availability;
     std::optional<bool> toldAvailable;
 
-    // Only the caller's thread: the last image's samples, to recognise the image again.
+    // Only the caller's thread: the last image's samples, to recognise the image again,
+    // and the tones the mixer has let go, freed here rather than on the real-time thread.
     std::shared_ptr<const Tone> lastTone;
+    std::vector<std::shared_ptr<const Tone>> retiredTones;
+
+    // Connecting and opening a stream wait on the server, which may be starting up for
+    // seconds (a restarted PipeWire links no stream until its session manager runs): that
+    // is done on a thread of its own, asked for at a play that finds no stream, never on
+    // the caller's. The play that asks is silent; the thread tries again every
+    // reconnection interval for as long as the program is in use (IdleAfter since the
+    // last play that asked), so the sound is back by the time the user plays again.
+    std::mutex setupMutex;
+    std::condition_variable setupWake;
+    bool setupAsked = false, setupEnding = false;
+    std::uint32_t setupRate = 0, setupBits = 0;
+    std::thread setupThread;
+
+    void AskForStream(std::uint32_t streamRate, std::uint32_t streamBits) {
+        {
+            const std::lock_guard guard(setupMutex);
+            setupAsked = true;
+            setupRate = streamRate;
+            setupBits = streamBits;
+        }
+        setupWake.notify_one();
+    }
+
+    void SetUpStreams() {
+        Steady::time_point wantedUntil{};
+        std::unique_lock guard(setupMutex);
+        for (;;) {
+            if (Steady::now() >= wantedUntil)
+                setupWake.wait(guard, [&] { return setupAsked || setupEnding; });
+            else
+                setupWake.wait_for(guard, PulseContext::ReconnectInterval,
+                                   [&] { return setupAsked || setupEnding; });
+            if (setupEnding) return;
+            if (std::exchange(setupAsked, false)) wantedUntil = Steady::now() + IdleAfter;
+            const std::uint32_t streamRate = setupRate, streamBits = setupBits;
+            guard.unlock();
+            {
+                const std::lock_guard lock(context);
+                if (StreamReady() || (context.EnsureReady() && OpenStream(streamRate, streamBits)))
+                    wantedUntil = {};
+            }
+            guard.lock();
+        }
+    }
+
+    void EndSetUp() {
+        {
+            const std::lock_guard guard(setupMutex);
+            setupEnding = true;
+        }
+        setupWake.notify_one();
+        if (setupThread.joinable()) setupThread.join();
+    }
 
     // --- all below run with the loop locked ---
 
@@ -90,9 +146,12 @@ struct PulseSoundService::Impl {
     }
 
     // The server stopped answering or went away: silence until a later play reconnects.
+    // The setup thread tries again from now on, so that the sound is back as soon as the
+    // server answers, not only at the play after.
     void DropLink(const char* why) {
         stream.reset();
         context.Drop(why);
+        if (rate != 0) AskForStream(rate, bits);
     }
 
     bool OpenStream(std::uint32_t streamRate, std::uint32_t streamBits) {
@@ -345,12 +404,16 @@ struct PulseSoundService::Impl {
 
 PulseSoundService::PulseSoundService(std::string applicationName, std::string applicationId)
     : impl_(std::make_unique<Impl>(std::move(applicationName), std::move(applicationId))) {
-    std::lock_guard lock(impl_->context);
-    if (impl_->context.EnsureReady()) impl_->OpenStream(96000, 16);
+    {
+        std::lock_guard lock(impl_->context);
+        if (impl_->context.EnsureReady()) impl_->OpenStream(96000, 16);
+    }
+    impl_->setupThread = std::thread([d = impl_.get()] { d->SetUpStreams(); });
 }
 
 PulseSoundService::~PulseSoundService() {
     Impl& d = *impl_;
+    d.EndSetUp();
     std::lock_guard lock(d.context);
     d.volume.End();
     d.stream.reset();
@@ -412,15 +475,20 @@ bool PulseSoundService::PlaySound(const std::uint8_t* image, std::uint32_t flags
     bool ready = false;
     {
         std::lock_guard lock(d.context);
-        // After a stall the stream's queue holds what was placed meanwhile, and the
-        // server's clock has moved against ours: a fresh stream starts from the server's
-        // word, so the rest of a rhythm keeps its grid and nothing stale sounds.
-        if (d.context.EnsureReady() &&
-            (!d.StreamReady() || d.rate != facts->rate || d.bits != facts->bits ||
-             std::exchange(d.answeredAfterStall, false)))
+        // Without a stream (no server, or one that went away) it is set up anew on the
+        // setup thread. After a stall the stream's queue holds what was placed meanwhile,
+        // and the server's clock has moved against ours: a fresh stream starts from the
+        // server's word, so the rest of a rhythm keeps its grid and nothing stale sounds.
+        // The server answers then, as it does for a new format, and a stream opens at once.
+        if (!d.StreamReady())
+            d.AskForStream(facts->rate, facts->bits);
+        else if (d.rate != facts->rate || d.bits != facts->bits ||
+                 std::exchange(d.answeredAfterStall, false))
             d.OpenStream(facts->rate, facts->bits);
         ready = d.StreamReady() && d.ServerAnswers() && d.ReadyToStart();
+        if (d.mixer) d.mixer->TakeRetired(d.retiredTones);
     }
+    d.retiredTones.clear(); // a tone's last holder may free a megabyte: not under the lock
     if (d.availability && d.toldAvailable != ready) {
         d.toldAvailable = ready;
         d.availability(ready);

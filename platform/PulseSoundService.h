@@ -18,7 +18,9 @@
 //
 // After half a minute without a tone the stream is corked, so that the server can let the
 // device sleep; the next tone wakes it. Losing or waiting on the server is bounded (see
-// PulseContext.h): the service then goes on silently and reconnects at a later play. A
+// PulseContext.h): the service then goes on silently. A play that finds no stream (the
+// server went away, or is restarting) asks a thread of the service's own to connect and
+// open one, and is silent itself: the caller never waits for a server that comes back. A
 // server that stands still (a question at a start unanswered for half a second) is a
 // stall: starts are dropped meanwhile; once it answers, what it still holds of ours is
 // silenced and the next start opens a new stream, so the rest of a rhythm sounds on its

@@ -53,6 +53,19 @@ bool PulseVolume::SessionOverrides() const {
     return context_.SessionOverridesStreamVolume();
 }
 
+// The record is a file, and a file may be slow (a busy disk, a network home): it is read
+// and written without the loop's lock, which the real-time thread that feeds the server
+// takes all the time. Two threads may record at once (the setup thread and the caller).
+template <class Work> auto PulseVolume::WithoutLoopLock(Work work) {
+    context_.unlock();
+    struct Relock {
+        PulseContext& context;
+        ~Relock() { context.lock(); }
+    } relock{context_};
+    const std::lock_guard record(recordMutex_);
+    return work();
+}
+
 std::optional<pa_cvolume> PulseVolume::ForNewStream() const {
     if (!volumeSet_ || (SessionOverrides() && !userWord_)) return std::nullopt;
     return VolumeToCvolume(volume_);
@@ -99,7 +112,7 @@ void PulseVolume::End() {
         volume_ = *userWord_;
         SetRunningVolume();
     }
-    if (readyStream_() && !OtherInstancePlays()) userVolume_.Remove();
+    if (readyStream_() && !OtherInstancePlays()) WithoutLoopLock([&] { userVolume_.Remove(); });
 }
 
 // The volume the server gives our stream, or nothing when it does not say in time.
@@ -125,7 +138,7 @@ std::optional<std::uint32_t> PulseVolume::StreamVolume() {
 // that was killed, and the user's own is the first one recorded.
 void PulseVolume::RecordUserVolume() {
     if (const std::optional<std::uint32_t> given = StreamVolume())
-        userWord_ = userVolume_.KeepFirst(*given);
+        userWord_ = WithoutLoopLock([&] { return userVolume_.KeepFirst(*given); });
 }
 
 // Sets the program's volume on the running stream, over whatever the session manager gave

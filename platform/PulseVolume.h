@@ -12,13 +12,15 @@
 // After a crash or a kill, the next start gives the user's volume back.
 //
 // Runs on the caller's thread with the loop's lock held, like everything that touches the
-// context (see PulseContext.h); it waits on the server only through the context.
+// context (see PulseContext.h); it waits on the server only through the context, and lets
+// go of the lock while it reads or writes its record.
 #pragma once
 
 #include "platform/sound/VolumeRecord.h"
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <pulse/volume.h>
 #include <string>
@@ -57,6 +59,7 @@ private:
     void RecordUserVolume();
     void SetRunningVolume();
     bool OtherInstancePlays();
+    template <class Work> auto WithoutLoopLock(Work work);
 
     PulseContext& context_;
     std::function<pa_stream*()> readyStream_;
@@ -64,6 +67,7 @@ private:
     std::uint32_t volume_;
     bool volumeSet_ = false; // by Set, since the start
     VolumeRecord userVolume_;
+    std::mutex recordMutex_;
     // Where the session manager overrides a stream's volume: the user's own volume for the
     // program, once it is in hand and recorded.
     std::optional<std::uint32_t> userWord_;

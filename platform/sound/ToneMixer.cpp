@@ -12,6 +12,9 @@ namespace platform {
 
 namespace {
 constexpr std::size_t MaxSegments = 4;
+// A tone leaves the mixer at most once per start, and the caller takes the retired ones
+// at every start: this many places are always enough.
+constexpr std::size_t MaxRetired = 4 * MaxSegments;
 
 double RaisedCosine(double x) { // 0 at x <= 0, 1 at x >= 1
     if (x <= 0) return 0;
@@ -51,6 +54,19 @@ ToneMixer::ToneMixer(std::uint32_t rate, double rampSeconds) : rate_(rate) {
     for (std::size_t k = 0; k < ramp_.size(); ++k)
         ramp_[k] = static_cast<float>(
             RaisedCosine(static_cast<double>(k) / static_cast<double>(ramp_.size())));
+    segments_.reserve(MaxSegments + 1);
+    retired_.reserve(MaxRetired);
+}
+
+void ToneMixer::Retire(Segment& s) {
+    // Its last holder may be the mixer: the caller frees it, not the thread that mixes.
+    if (retired_.size() < retired_.capacity()) retired_.push_back(std::move(s.tone));
+}
+
+void ToneMixer::TakeRetired(std::vector<std::shared_ptr<const Tone>>& into) {
+    into.clear();
+    into.reserve(MaxRetired);
+    retired_.swap(into);
 }
 
 std::int64_t ToneMixer::AudibleTo(const Segment& s) const {
@@ -66,8 +82,10 @@ void ToneMixer::Start(std::shared_ptr<const Tone> tone, bool loop, std::int64_t 
     s.start = start;
     s.scheduled = scheduled;
     segments_.push_back(std::move(s));
-    while (segments_.size() > MaxSegments)
+    while (segments_.size() > MaxSegments) {
+        Retire(segments_.front());
         segments_.erase(segments_.begin());
+    }
 }
 
 std::optional<std::int64_t> ToneMixer::StopAll(Time scheduled, std::int64_t written) {
@@ -90,9 +108,10 @@ std::optional<std::int64_t> ToneMixer::CutAt(std::int64_t frame) {
         earliest = earliest ? std::min(*earliest, changed) : changed;
     };
     // A tone that would begin at or after the cut is not heard at all.
-    std::erase_if(segments_, [&](const Segment& s) {
+    std::erase_if(segments_, [&](Segment& s) {
         if (s.start < frame) return false;
         changedFrom(AudibleFrom(s));
+        Retire(s);
         return true;
     });
     for (Segment& s : segments_) {
@@ -140,8 +159,11 @@ bool ToneMixer::SoundingAfter(std::int64_t at) const {
 }
 
 void ToneMixer::Prune(std::int64_t written) {
-    std::erase_if(segments_, [&](const Segment& s) {
-        return s.stop != Forever && AudibleTo(s) < written - static_cast<std::int64_t>(rate_);
+    std::erase_if(segments_, [&](Segment& s) {
+        if (s.stop == Forever || AudibleTo(s) >= written - static_cast<std::int64_t>(rate_))
+            return false;
+        Retire(s);
+        return true;
     });
 }
 

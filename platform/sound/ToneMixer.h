@@ -65,6 +65,11 @@ public:
     // Forgets tones that ended well before `written` and keeps the list short.
     void Prune(std::int64_t written);
 
+    // The mixer runs on a real-time thread that may not free memory: the tones it lets go
+    // are kept until the caller takes them (at every start), into `into`, whose earlier
+    // contents go. Neither side allocates once both have had their first call.
+    void TakeRetired(std::vector<std::shared_ptr<const Tone>>& into);
+
 private:
     struct Segment {
         std::shared_ptr<const Tone> tone;
@@ -76,10 +81,12 @@ private:
     // The frames a segment is heard in, ramps included: first..end (end excluded).
     std::int64_t AudibleFrom(const Segment& s) const { return s.start - RampFrames() / 2; }
     std::int64_t AudibleTo(const Segment& s) const;
+    void Retire(Segment& s);
 
     std::uint32_t rate_;
     std::vector<float> ramp_; // the rising ramp, one gain per frame
     std::vector<Segment> segments_;
+    std::vector<std::shared_ptr<const Tone>> retired_;
 };
 
 } // namespace platform

@@ -102,7 +102,10 @@ def server_pid():
 
 def server_answers():
     """The private sound server takes a connection and answers it."""
-    return subprocess.run(["pactl", "info"], capture_output=True).returncode == 0
+    try:
+        return subprocess.run(["pactl", "info"], capture_output=True, timeout=5).returncode == 0
+    except subprocess.TimeoutExpired:  # a server just started may take the call and not answer
+        return False
 
 
 def stop_monitor_listener():

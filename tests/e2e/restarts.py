@@ -11,6 +11,15 @@ import time
 from recording import server_answers
 
 
+def _pactl(*args):
+    """pactl, given up after a while: a server just started now and then takes a
+    connection and never answers it."""
+    try:
+        return subprocess.run(["pactl", *args], capture_output=True, text=True, timeout=5)
+    except subprocess.TimeoutExpired as e:
+        return subprocess.CompletedProcess(e.cmd, 1, "", "no answer")
+
+
 def _command(pid):
     with open(f"/proc/{pid}/cmdline", "rb") as f:
         return [a.decode() for a in f.read().split(b"\0") if a]
@@ -28,6 +37,7 @@ class Servers:
         self.running = {role: int(os.environ[role]) for role in roles}
         self.commands = {role: _command(pid) for role, pid in self.running.items()}
         self.started = []  # our own processes, to be stopped at the end
+        self.unanswered_starts = 0  # pipewire-pulse started again: it took no calls
         self.listener = None
 
     def crash(self, whole):
@@ -35,52 +45,81 @@ class Servers:
         roles = list(self.running) if whole else ["QUIVEL_SOUND_SERVER_PID"]
         for role in roles:
             self._kill(self.running[role])
+        if "QUIVEL_PIPEWIRE_PID" in roles:
+            # The socket of the PipeWire that died stays behind: gone, the new one's
+            # socket tells when it listens.
+            socket = os.path.join(os.environ["XDG_RUNTIME_DIR"], "pipewire-0")
+            if os.path.exists(socket):
+                os.remove(socket)
 
-    def start(self, whole):
+    def start(self, whole, session_manager_after=0.0):
         """Starts again what crash(whole) ended; returns once the server answers, with the
-        test's null sink as its default and a listener holding it to short blocks."""
+        test's null sink as its default and a listener holding it to short blocks. With the
+        whole of PipeWire, WirePlumber may come `session_manager_after` seconds after
+        pipewire-pulse, as on a desktop where it takes a while to set up: until then the
+        server answers but links no stream."""
         roles = list(self.running) if whole else ["QUIVEL_SOUND_SERVER_PID"]
+        if "QUIVEL_WIREPLUMBER_PID" in roles:
+            roles.remove("QUIVEL_WIREPLUMBER_PID")
+            roles.append("QUIVEL_WIREPLUMBER_PID")
         for role in roles:
-            log = open(os.path.join(self.log_dir, f"restarted-{role}.log"), "a")
-            proc = subprocess.Popen(self.commands[role], stdout=log, stderr=log)
-            self.started.append(proc)
-            self.running[role] = proc.pid
+            if role == "QUIVEL_WIREPLUMBER_PID":
+                time.sleep(session_manager_after)
+            self._start_role(role)
             if role == "QUIVEL_PIPEWIRE_PID":
                 socket = os.path.join(os.environ["XDG_RUNTIME_DIR"], "pipewire-0")
                 for _ in range(100):
                     if os.path.exists(socket):
                         break
                     time.sleep(0.05)
-        for _ in range(200):
-            if server_answers():
+        # A pipewire-pulse started this soon after its PipeWire has been seen, now and then,
+        # to take connections and never answer them (pactl too waits for ever): the test
+        # then starts it again, as a desktop's user would, and counts it.
+        for attempt in range(3):
+            if self._sink_ready():
                 break
-            time.sleep(0.05)
+            self.unanswered_starts += 1
+            self._kill(self.running["QUIVEL_SOUND_SERVER_PID"])
+            self._start_role("QUIVEL_SOUND_SERVER_PID")
         else:
-            raise RuntimeError("the restarted sound server does not answer")
-        if self.pipewire:  # PulseAudio loads its null sink itself, from its command line
-            # A server just started has been seen to refuse the sink, or to make it the
-            # default, for a moment ("Not supported"): asked again for a few seconds.
-            for step in (["load-module", "module-null-sink", "sink_name=quivel_sink",
-                          "rate=96000", "channels=2"], ["set-default-sink", "quivel_sink"]):
-                for _ in range(40):
-                    done = subprocess.run(["pactl", *step], capture_output=True, text=True)
-                    if done.returncode == 0:
-                        break
-                    time.sleep(0.25)
-                else:
-                    sinks = subprocess.run(["pactl", "list", "short", "sinks"],
-                                           capture_output=True, text=True).stdout
-                    logs = "".join(open(os.path.join(self.log_dir, name)).read()[-1500:]
-                                   for name in os.listdir(self.log_dir)
-                                   if name.startswith("restarted-"))
-                    raise RuntimeError(f"the restarted server refuses: pactl {' '.join(step)}: "
-                                       f"{done.stderr.strip()}; its sinks:\n{sinks}\n{logs}")
+            logs = "".join(open(os.path.join(self.log_dir, name)).read()[-1500:]
+                           for name in os.listdir(self.log_dir) if name.startswith("restarted-"))
+            raise RuntimeError(f"the restarted sound server does not take the sink:\n{logs}")
         if self.listener is not None:
             self._kill(self.listener.pid)
         self.listener = subprocess.Popen(["parec", "--device=quivel_sink.monitor",
                                           "--latency-msec=5", "--raw"],
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.started.append(self.listener)
+
+    def _start_role(self, role):
+        log = open(os.path.join(self.log_dir, f"restarted-{role}.log"), "a")
+        proc = subprocess.Popen(self.commands[role], stdout=log, stderr=log)
+        self.started.append(proc)
+        self.running[role] = proc.pid
+
+    def _sink_ready(self):
+        """The server answers within a few seconds, and has the test's null sink as its
+        default (PipeWire's loses it with pipewire-pulse; PulseAudio loads it itself)."""
+        for _ in range(100):
+            if server_answers():
+                break
+            time.sleep(0.05)
+        else:
+            return False
+        if not self.pipewire:
+            return True
+        # A server just started has been seen to refuse the sink, or to make it the
+        # default, for a moment ("Not supported"): asked again for a few seconds.
+        for step in (["load-module", "module-null-sink", "sink_name=quivel_sink",
+                      "rate=96000", "channels=2"], ["set-default-sink", "quivel_sink"]):
+            for _ in range(12):
+                if _pactl(*step).returncode == 0:
+                    break
+                time.sleep(0.25)
+            else:
+                return False
+        return True
 
     @staticmethod
     def _kill(pid):

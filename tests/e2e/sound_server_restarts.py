@@ -4,8 +4,8 @@
 plays its Morse field and while the key field is keyed (a tap every 200 ms, on through the
 restart), in turn; on PipeWire every other pair of trials crashes the whole of PipeWire
 (pipewire, WirePlumber, pipewire-pulse), the others pipewire-pulse alone. The server is
-started again between 0.1 and 1 s after the crash, so that plays meet it at every stage of
-its start. After each restart:
+started again between 0.1 and 1 s after the crash, and WirePlumber up to a second after
+pipewire-pulse, so that plays meet it at every stage of its start. After each restart:
 
 - the window has answered throughout (a question on the accessibility bus every 20 ms,
   none left waiting WINDOW_LIMIT_MS or more);
@@ -14,8 +14,10 @@ its start. After each restart:
   within a few megabytes.
 
 Usage: sound_server_restarts.py QUIVEL [TRIALS] (prints a line per trial)"""
+import faulthandler
 import os
 import random
+import signal
 import sys
 import tempfile
 import threading
@@ -25,6 +27,9 @@ from program import ELEMENT_FIELD, KEY_FIELD, TEXT_FIELD, Keyboard, Program
 from recording import Checks, Recorder, analyze
 from restarts import Servers, WindowProbe
 
+faulthandler.register(signal.SIGUSR1)  # where a stuck run waits: kill -USR1 its PID
+# Ended from outside (a test's timeout): the servers it started are stopped all the same.
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 quivel = sys.argv[1]
 TRIALS = int(sys.argv[2]) if len(sys.argv) > 2 else 4
 WINDOW_LIMIT_MS = 250
@@ -82,7 +87,7 @@ with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
                 time.sleep(0.4)
                 servers.crash(whole)
                 time.sleep(rng.uniform(0.1, 1.0))
-                servers.start(whole)
+                servers.start(whole, session_manager_after=rng.uniform(0.0, 1.0))
                 if keying:
                     keying.join()
                 time.sleep(1.5)  # the playback has ended by now
@@ -113,6 +118,9 @@ answering = sum(1 for r in rows if r[4] < WINDOW_LIMIT_MS)
 print(f"sound back after {back} of {len(rows)} restarts; the window answered within "
       f"{WINDOW_LIMIT_MS} ms throughout {answering} of {len(rows)}; longest wait "
       f"{max(r[4] for r in rows):.1f} ms")
+if servers.unanswered_starts:
+    print(f"(pipewire-pulse answered no one after {servers.unanswered_starts} of the starts, "
+          f"and was started again)")
 checks.true(f"the sound is back after every restart ({back} of {len(rows)})", back == len(rows))
 checks.true(f"the window answers within {WINDOW_LIMIT_MS} ms throughout every restart "
             f"({answering} of {len(rows)})", answering == len(rows))

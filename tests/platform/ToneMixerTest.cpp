@@ -139,6 +139,31 @@ TEST(ToneMixer, ATonePlacedExactlyAtTheCutIsNotHeardAtAll) {
     EXPECT_EQ(*std::max_element(level.begin(), level.end()), 0.0f);
 }
 
+// The mixing thread may not free memory: a tone the mixer lets go (pruned, cut before it
+// began, pushed out by newer ones) lives on until the caller takes it.
+TEST(ToneMixer, AToneTheMixerLetsGoIsFreedOnlyByTheCallerWhoTakesIt) {
+    ToneMixer mixer(Rate, 0.004);
+    std::vector<std::weak_ptr<const platform::Tone>> tones;
+    const auto start = [&](std::int64_t frame, bool loop) {
+        auto tone = Constant(1000);
+        tones.push_back(tone);
+        mixer.Start(std::move(tone), loop, frame, T0);
+    };
+    start(1000, false); // ends by itself, then pruned
+    start(500000, true);
+    mixer.CutAt(400000); // the looped one had not begun: dropped
+    for (int i = 0; i < 6; ++i)
+        start(600000 + i * 10000, false); // the oldest pushed out
+    mixer.Prune(10 * Rate);
+    for (const auto& tone : tones)
+        EXPECT_FALSE(tone.expired()) << "freed by the mixer";
+    std::vector<std::shared_ptr<const platform::Tone>> taken;
+    mixer.TakeRetired(taken);
+    taken.clear();
+    for (const auto& tone : tones)
+        EXPECT_TRUE(tone.expired()) << "still held after the caller took the retired tones";
+}
+
 TEST(ToneMixer, AMonoImageSoundsOnBothChannels) {
     ToneMixer mixer(Rate, 0.004);
     mixer.Start(Constant(), true, 0, T0);

@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: MIT
+// What the sound feed thread does besides mixing and writing, traced against a real sound
+// server: every allocation and freeing it makes, and every wait it has for a lock another
+// thread holds, while the program's kinds of use run on another thread (playbacks,
+// key taps, frequency changes, volume reads and writes). The feed thread runs at
+// real-time priority: it may not wait for memory or for a slow holder of the lock.
+//
+// This program replaces the C library's allocator entry points and pthread_mutex_lock
+// with counting ones (they pass through to the real ones), so it is built without the
+// address sanitizer, which replaces them too.
+//
+// Prints the figures and exits 1 when the feed thread allocated or freed anything after
+// its stream was set up, or waited for the lock longer than the longest hand-over of one
+// start or stop measured in the same run.
+//   feed_thread_trace [SECONDS]
+#include "platform/Clock.h"
+#include "platform/PulseSoundService.h"
+#include "tonegen/ToneGen.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+}
+
+namespace {
+
+std::atomic<long> watched{0}; // the feed thread's id while tracing, else 0
+std::atomic<long> allocations{0}, frees{0}, lockWaits{0};
+std::atomic<std::int64_t> longestLockWaitNs{0};
+
+bool OnWatchedThread() {
+    const long id = watched.load(std::memory_order_relaxed);
+    return id != 0 && ::syscall(SYS_gettid) == id;
+}
+
+// With FEED_TRACE_STACKS set, where the first allocations and frees came from.
+constexpr int StackDepth = 10, Stacks = 40;
+void* stacks[Stacks][StackDepth];
+int stackDepths[Stacks];
+std::atomic<int> stacksTaken{0};
+bool keepStacks = false;
+
+void KeepStack() {
+    if (!keepStacks) return;
+    const int n = stacksTaken.fetch_add(1);
+    if (n < Stacks) stackDepths[n] = ::backtrace(stacks[n], StackDepth);
+}
+
+void CountAllocation() {
+    if (!OnWatchedThread()) return;
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    KeepStack();
+}
+
+std::int64_t NowNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+using MutexLock = int (*)(pthread_mutex_t*);
+MutexLock RealMutexLock() {
+    static const auto real = reinterpret_cast<MutexLock>(::dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    return real;
+}
+
+} // namespace
+
+extern "C" {
+void* malloc(std::size_t size) {
+    CountAllocation();
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    CountAllocation();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) {
+    CountAllocation();
+    return __libc_realloc(p, size);
+}
+void free(void* p) {
+    if (p && OnWatchedThread()) {
+        frees.fetch_add(1, std::memory_order_relaxed);
+        KeepStack();
+    }
+    __libc_free(p);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+    CountAllocation();
+    *out = __libc_memalign(alignment, size);
+    return *out ? 0 : ENOMEM;
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+    CountAllocation();
+    return __libc_memalign(alignment, size);
+}
+void* memalign(std::size_t alignment, std::size_t size) {
+    CountAllocation();
+    return __libc_memalign(alignment, size);
+}
+
+int pthread_mutex_lock(pthread_mutex_t* mutex) {
+    if (!OnWatchedThread() || ::pthread_mutex_trylock(mutex) != 0) {
+        if (!OnWatchedThread()) return RealMutexLock()(mutex);
+        const std::int64_t asked = NowNs();
+        const int result = RealMutexLock()(mutex);
+        const std::int64_t waited = NowNs() - asked;
+        lockWaits.fetch_add(1, std::memory_order_relaxed);
+        std::int64_t longest = longestLockWaitNs.load();
+        while (waited > longest && !longestLockWaitNs.compare_exchange_weak(longest, waited)) {
+        }
+        return result;
+    }
+    return 0;
+}
+}
+
+int main(int argc, char** argv) {
+    using namespace tonegen;
+    RealMutexLock();
+    keepStacks = std::getenv("FEED_TRACE_STACKS") != nullptr;
+    void* warm[1];
+    ::backtrace(warm, 1); // loads what backtrace needs before anything is traced
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
+    platform::SteadyClock clock;
+    platform::PulseSoundService sound;
+    if (sound.CurrentState() != platform::PulseSoundService::State::Ready) {
+        std::fprintf(stderr, "feed_thread_trace: no sound server\n");
+        return 2;
+    }
+    TToneGen tone{sound.Output()};
+    tone.SetLoop(true);
+    tone.SetFrequency(800);
+    // The stream is set up and has sounded once: from here on the thread only mixes.
+    tone.Play();
+    clock.Sleep(100);
+    tone.Stop();
+    clock.Sleep(300);
+
+    std::int64_t longestHandOverNs = 0;
+    const auto timed = [&](auto&& call) {
+        const std::int64_t before = NowNs();
+        call();
+        longestHandOverNs = std::max(longestHandOverNs, NowNs() - before);
+    };
+    watched = sound.FeedThread();
+    const std::int64_t end = NowNs() + static_cast<std::int64_t>(seconds * 1e9);
+    int round = 0, starts = 0;
+    while (NowNs() < end) {
+        ++round;
+        if (round % 5 == 0) tone.SetFrequency(round % 10 == 0 ? 800 : 600); // a new image
+        {
+            // A playback: ten dots of 40 ms.
+            const platform::RhythmScope rhythm(clock);
+            for (int i = 0; i < 10; ++i) {
+                timed([&] { tone.Play(clock.EventMoment(platform::Schedule::Kind::Start)); });
+                clock.Sleep(40);
+                timed([&] { tone.Stop(clock.EventMoment(platform::Schedule::Kind::Stop)); });
+                clock.Sleep(40);
+                ++starts;
+            }
+        }
+        // Key taps, each with the moment its key moved.
+        for (int i = 0; i < 5; ++i) {
+            timed([&] { tone.Play(clock.InputEventMoment(clock.TickCount())); });
+            clock.Sleep(60);
+            timed([&] { tone.Stop(clock.InputEventMoment(clock.TickCount())); });
+            clock.Sleep(100);
+            ++starts;
+        }
+        std::uint32_t volume = 0;
+        sound.GetVolume(0, volume);
+        sound.SetVolume(0, volume);
+    }
+    clock.Sleep(500); // the last tones played out and pruned
+    watched = 0;
+    const double longestWaitMs = static_cast<double>(longestLockWaitNs.load()) / 1e6;
+    const double longestHandOverMs = static_cast<double>(longestHandOverNs) / 1e6;
+    std::printf("%.0f s, %d starts and as many stops, %d frequency changes, on the feed thread "
+                "(%s): %ld allocations, %ld frees, %ld waits for a lock (longest %.3f ms); "
+                "longest hand-over of a start or stop %.3f ms\n",
+                seconds, starts, round / 5, sound.FeedRealtime() ? "real-time" : "normal",
+                allocations.load(), frees.load(), lockWaits.load(), longestWaitMs,
+                longestHandOverMs);
+    for (int n = 0; n < std::min(stacksTaken.load(), Stacks); ++n) {
+        std::printf("--- allocation or free %d\n", n);
+        std::fflush(stdout);
+        ::backtrace_symbols_fd(stacks[n], stackDepths[n], 1);
+    }
+    const bool clean = allocations == 0 && frees == 0 && longestWaitMs <= longestHandOverMs;
+    return clean ? 0 : 1;
+}
