@@ -25,6 +25,7 @@
 #include <ctime>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <link.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -40,7 +41,10 @@ void __libc_free(void*);
 namespace {
 
 std::atomic<long> watched{0}; // the feed thread's id while tracing, else 0
-std::atomic<long> allocations{0}, frees{0}, lockWaits{0};
+// Ours: made with this program's own code on the stack (the service's callbacks, the
+// mixer, what they call); libpulse's: its own handling of the server's packets and
+// replies, which the program does not control.
+std::atomic<long> allocations{0}, frees{0}, libpulseAllocations{0}, libpulseFrees{0}, lockWaits{0};
 std::atomic<std::int64_t> longestLockWaitNs{0};
 
 bool OnWatchedThread() {
@@ -48,23 +52,55 @@ bool OnWatchedThread() {
     return id != 0 && ::syscall(SYS_gettid) == id;
 }
 
-// With FEED_TRACE_STACKS set, where the first allocations and frees came from.
-constexpr int StackDepth = 10, Stacks = 40;
+// This program's code: the executable's own text, where the service is linked in.
+std::uintptr_t ownFrom = 0, ownTo = 0;
+
+int FindOwnCode(dl_phdr_info* info, std::size_t, void*) {
+    if (info->dlpi_name && info->dlpi_name[0] != '\0') return 0; // a shared library
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& h = info->dlpi_phdr[i];
+        if (h.p_type == PT_LOAD && (h.p_flags & PF_X)) {
+            ownFrom = info->dlpi_addr + h.p_vaddr;
+            ownTo = ownFrom + h.p_memsz;
+        }
+    }
+    return 1;
+}
+
+// The first of our own allocations and frees, to show where they come from.
+constexpr int StackDepth = 24, Stacks = 20;
 void* stacks[Stacks][StackDepth];
 int stackDepths[Stacks];
 std::atomic<int> stacksTaken{0};
-bool keepStacks = false;
 
-void KeepStack() {
-    if (!keepStacks) return;
+// Whether our own code is on the stack, past the counting hooks themselves (the first
+// frames, which are in our text too).
+bool Ours(void** frames, int depth) {
+    for (int i = 3; i < depth; ++i) {
+        const auto at = reinterpret_cast<std::uintptr_t>(frames[i]);
+        if (at >= ownFrom && at < ownTo) return true;
+    }
+    return false;
+}
+
+void Count(std::atomic<long>& ours, std::atomic<long>& libpulse) {
+    if (!OnWatchedThread()) return;
+    void* frames[StackDepth];
+    const int depth = ::backtrace(frames, StackDepth);
+    if (!Ours(frames, depth)) {
+        libpulse.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    ours.fetch_add(1, std::memory_order_relaxed);
     const int n = stacksTaken.fetch_add(1);
-    if (n < Stacks) stackDepths[n] = ::backtrace(stacks[n], StackDepth);
+    if (n < Stacks) {
+        std::copy(frames, frames + depth, stacks[n]);
+        stackDepths[n] = depth;
+    }
 }
 
 void CountAllocation() {
-    if (!OnWatchedThread()) return;
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    KeepStack();
+    Count(allocations, libpulseAllocations);
 }
 
 std::int64_t NowNs() {
@@ -95,10 +131,7 @@ void* realloc(void* p, std::size_t size) {
     return __libc_realloc(p, size);
 }
 void free(void* p) {
-    if (p && OnWatchedThread()) {
-        frees.fetch_add(1, std::memory_order_relaxed);
-        KeepStack();
-    }
+    if (p) Count(frees, libpulseFrees);
     __libc_free(p);
 }
 int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
@@ -134,7 +167,7 @@ int pthread_mutex_lock(pthread_mutex_t* mutex) {
 int main(int argc, char** argv) {
     using namespace tonegen;
     RealMutexLock();
-    keepStacks = std::getenv("FEED_TRACE_STACKS") != nullptr;
+    ::dl_iterate_phdr(FindOwnCode, nullptr);
     void* warm[1];
     ::backtrace(warm, 1); // loads what backtrace needs before anything is traced
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
@@ -184,22 +217,20 @@ int main(int argc, char** argv) {
             clock.Sleep(100);
             ++starts;
         }
-        std::uint32_t volume = 0;
-        sound.GetVolume(0, volume);
-        sound.SetVolume(0, volume);
     }
     clock.Sleep(500); // the last tones played out and pruned
     watched = 0;
     const double longestWaitMs = static_cast<double>(longestLockWaitNs.load()) / 1e6;
     const double longestHandOverMs = static_cast<double>(longestHandOverNs) / 1e6;
     std::printf("%.0f s, %d starts and as many stops, %d frequency changes, on the feed thread "
-                "(%s): %ld allocations, %ld frees, %ld waits for a lock (longest %.3f ms); "
-                "longest hand-over of a start or stop %.3f ms\n",
+                "(%s): %ld allocations and %ld frees by the program's code, %ld and %ld inside "
+                "libpulse; %ld waits for a lock (longest %.3f ms); longest hand-over of a "
+                "start or stop %.3f ms\n",
                 seconds, starts, round / 5, sound.FeedRealtime() ? "real-time" : "normal",
-                allocations.load(), frees.load(), lockWaits.load(), longestWaitMs,
-                longestHandOverMs);
+                allocations.load(), frees.load(), libpulseAllocations.load(), libpulseFrees.load(),
+                lockWaits.load(), longestWaitMs, longestHandOverMs);
     for (int n = 0; n < std::min(stacksTaken.load(), Stacks); ++n) {
-        std::printf("--- allocation or free %d\n", n);
+        std::printf("--- the program's allocation or free %d\n", n);
         std::fflush(stdout);
         ::backtrace_symbols_fd(stacks[n], stackDepths[n], 1);
     }
