@@ -34,7 +34,7 @@ quivel = sys.argv[1]
 TRIALS = int(sys.argv[2]) if len(sys.argv) > 2 else 4
 WINDOW_LIMIT_MS = 250
 U = 40  # ms, so that a playback lets the window's events run every 120 ms at most
-PLAYBACK = "e" * 20
+PLAYBACK = "e" * 10  # 2 s: over before the check after the restart
 rng = random.Random(25)
 
 
@@ -74,6 +74,7 @@ with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
                 during = "playback" if trial % 2 == 0 else "held key"
                 seen = len(probe.read())
                 keying = None
+                began = time.monotonic()
                 if during == "playback":
                     program.click(TEXT_FIELD)
                     program.key("ctrl+a")
@@ -90,13 +91,17 @@ with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
                 servers.start(whole, session_manager_after=rng.uniform(0.0, 1.0))
                 if keying:
                     keying.join()
-                time.sleep(1.5)  # the playback has ended by now
+                # The playback has ended, and the service has had its second to reconnect.
+                time.sleep(max(1.5, began + 3.0 - time.monotonic()))
                 program.click(KEY_FIELD)
                 program.key("Delete")
                 path = os.path.join(tmp, f"back{trial}.raw")
                 with Recorder(path):
                     key_taps(keyboard, 3)
                 tones = analyze(path, 800)["tones"]
+                if len(tones) != 3:
+                    print("  tones heard (start, length ms):",
+                          [(round(t["start"]), round(t["length"])) for t in tones])
                 waits = probe.read()[seen:]
                 worst = max(waits) if waits else float("inf")
                 fds, rss = descriptors(program.proc.pid), resident_mb(program.proc.pid)

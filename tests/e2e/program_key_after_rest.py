@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""The first key after a rest answers as quickly as any other. Ten presses on an awake
+stream give the awake figure (key event at the X server to half amplitude at the sink,
+median and spread); then, after each rest (seconds, 36 by default; the stream rests after
+30 s without a tone), the first press must sound as one unbroken tone, key its dot, and
+come within LIMIT_MS of the awake presses (of the slowest: one press lands anywhere in a
+PipeWire graph cycle, some 5 ms). The median over all rests is printed beside the awake
+median. During the last seconds of each rest the program must cost no CPU.
+Usage: program_key_after_rest.py QUIVEL [REST...] [--report] (--report checks nothing
+about the latencies)"""
+import os
+import statistics
+import sys
+import tempfile
+import time
+
+from program import KEY_FIELD, MORSE_FIELD, Keyboard, Program
+from recording import Checks, Recorder, analyze, retry
+
+args = [a for a in sys.argv[1:] if not a.startswith("--")]
+report = "--report" in sys.argv
+quivel = args[0]
+RESTS = [float(a) for a in args[1:]] or [36.0]
+LIMIT_MS = 2.0
+IDLE_AFTER = 30.0  # the program's promise: no CPU this long after the last tone
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def presses(keyboard, recorder_path, count):
+    """Presses of 100 ms, 300 ms apart, recorded; the latency of each (ms) and its tones."""
+    keys = []
+    with Recorder(recorder_path) as recorder:
+        for _ in range(count):
+            pressed = keyboard.press("a")
+            time.sleep(0.1)
+            keyboard.release("a")
+            keys.append(pressed)
+            time.sleep(0.3)
+    result = analyze(recorder_path, 800)
+    tones = result["tones"]
+    latencies = [(recorder.clock_time(t["start"]) - p) * 1000 for t, p in zip(tones, keys)]
+    return latencies, tones, result["steps"]
+
+
+def attempt():
+    checks = Checks()
+    with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
+        keyboard = Keyboard()
+        program.click(KEY_FIELD)
+        program.key("Delete")
+        awake, tones, _ = presses(keyboard, os.path.join(tmp, "awake.raw"), 10)
+        checks.logic(f"ten presses awake, ten tones (got {len(tones)})", len(tones) == 10)
+        if len(tones) != 10:
+            return checks
+        awake_ms = statistics.median(awake)
+        print(f"awake: key to tone {awake_ms:.1f} ms (median of 10; "
+              f"{min(awake):.1f} to {max(awake):.1f})")
+        rested = []
+        for rest in RESTS:
+            program.key("Delete")  # empties the fields: the rest's press keys one dot
+            rested_from = time.monotonic()
+            time.sleep(max(0.0, min(IDLE_AFTER + 1, rest - 5)))
+            cpu_before, idle_from = cpu_seconds(program.proc.pid), time.monotonic()
+            time.sleep(max(0.0, rest - 0.5 - (time.monotonic() - rested_from)))
+            idle_cpu = cpu_seconds(program.proc.pid) - cpu_before
+            idle_span = time.monotonic() - idle_from
+            # The recorder takes half a second to start: that is the rest's last half second.
+            first, tones, steps = presses(keyboard, os.path.join(tmp, f"rest{rest:.0f}.raw"), 1)
+            print(f"after {rest:.0f} s: key to tone {first[0] if first else float('nan'):.1f} ms; "
+                  f"{idle_cpu * 1000:.0f} ms of CPU in the rest's last {idle_span:.1f} s")
+            checks.true(f"after {rest:.0f} s: one unbroken tone (got {len(tones)}, {steps} steps)",
+                        len(tones) == 1 and steps == 0)
+            checks.logic(f"after {rest:.0f} s: the press keyed a dot",
+                         program.field_text(MORSE_FIELD).strip() == ".")
+            if rest - IDLE_AFTER >= 4:
+                checks.true(f"after {rest:.0f} s: no CPU at rest ({idle_cpu * 1000:.0f} ms in "
+                            f"{idle_span:.1f} s)", idle_cpu <= 0.01)
+            if first:
+                rested.append(first[0])
+            if first and not report:
+                checks.true(f"after {rest:.0f} s: the first key within {LIMIT_MS} ms of the awake "
+                            f"presses ({first[0]:.1f} ms; awake at most {max(awake):.1f} ms)",
+                            first[0] <= max(awake) + LIMIT_MS)
+        if rested:
+            print(f"first key after a rest: median {statistics.median(rested):.1f} ms over "
+                  f"{len(rested)} rests; awake: median {awake_ms:.1f} ms")
+        checks.logic("ends cleanly", program.terminate() == 0)
+    return checks
+
+
+retry(attempt)
