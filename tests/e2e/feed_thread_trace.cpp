@@ -72,6 +72,7 @@ constexpr int StackDepth = 24, Stacks = 20;
 void* stacks[Stacks][StackDepth];
 int stackDepths[Stacks];
 std::atomic<int> stacksTaken{0};
+bool showLibpulse = false; // FEED_TRACE_LIBPULSE: show libpulse's instead of ours
 
 // Whether our own code is on the stack, past the counting hooks themselves (the first
 // frames, which are in our text too).
@@ -87,11 +88,11 @@ void Count(std::atomic<long>& ours, std::atomic<long>& libpulse) {
     if (!OnWatchedThread()) return;
     void* frames[StackDepth];
     const int depth = ::backtrace(frames, StackDepth);
-    if (!Ours(frames, depth)) {
+    if (Ours(frames, depth))
+        ours.fetch_add(1, std::memory_order_relaxed);
+    else
         libpulse.fetch_add(1, std::memory_order_relaxed);
-        return;
-    }
-    ours.fetch_add(1, std::memory_order_relaxed);
+    if (Ours(frames, depth) == showLibpulse) return;
     const int n = stacksTaken.fetch_add(1);
     if (n < Stacks) {
         std::copy(frames, frames + depth, stacks[n]);
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
     using namespace tonegen;
     RealMutexLock();
     ::dl_iterate_phdr(FindOwnCode, nullptr);
+    showLibpulse = std::getenv("FEED_TRACE_LIBPULSE") != nullptr;
     void* warm[1];
     ::backtrace(warm, 1); // loads what backtrace needs before anything is traced
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
@@ -230,7 +232,8 @@ int main(int argc, char** argv) {
                 allocations.load(), frees.load(), libpulseAllocations.load(), libpulseFrees.load(),
                 lockWaits.load(), longestWaitMs, longestHandOverMs);
     for (int n = 0; n < std::min(stacksTaken.load(), Stacks); ++n) {
-        std::printf("--- the program's allocation or free %d\n", n);
+        std::printf("--- %s allocation or free %d\n", showLibpulse ? "libpulse's" : "the program's",
+                    n);
         std::fflush(stdout);
         ::backtrace_symbols_fd(stacks[n], stackDepths[n], 1);
     }
