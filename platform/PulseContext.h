@@ -37,7 +37,10 @@ public:
 
     static constexpr auto WaitLimit = std::chrono::milliseconds(250);
     static constexpr const char* NoAnswer = "the sound server does not answer";
-    static constexpr auto ReconnectInterval = std::chrono::seconds(1);
+    // How soon a connection is tried again after a failed one. Tries are made on the sound
+    // service's setup thread, never the window's: short, so that sound is back soon after
+    // a restarted server links streams again.
+    static constexpr auto ReconnectInterval = std::chrono::milliseconds(250);
 
     // The server shows our streams under the application's name, with the icon named by
     // its id (the desktop entry's name).
