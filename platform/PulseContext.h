@@ -37,10 +37,11 @@ public:
 
     static constexpr auto WaitLimit = std::chrono::milliseconds(250);
     static constexpr const char* NoAnswer = "the sound server does not answer";
-    // How soon a connection is tried again after a failed one. Tries are made on the sound
-    // service's setup thread, never the window's: short, so that sound is back soon after
-    // a restarted server links streams again.
-    static constexpr auto ReconnectInterval = std::chrono::milliseconds(250);
+    // How soon a connection is tried again after a failed one (on the sound service's setup
+    // thread, never the window's). Not shorter: a server that has only just come back may
+    // still be finding its pace (a null sink renders its first seconds in one block), and a
+    // stream opened then has its timeline thrown off in the middle of a rhythm.
+    static constexpr auto ReconnectInterval = std::chrono::seconds(1);
 
     // The server shows our streams under the application's name, with the icon named by
     // its id (the desktop entry's name).
