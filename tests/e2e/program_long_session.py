@@ -32,7 +32,10 @@ for letter in CODE:
 
 def measure(checks, program, keyboard, tmp, when):
     path = os.path.join(tmp, f"rhythm-{when}.raw")
+    # The key taps below key Morse into the fields: the text is set again each time.
     program.click(TEXT_FIELD)
+    program.key("ctrl+a")
+    program.type(TEXT)
     with Recorder(path):
         program.key("Return")
         time.sleep(sum(t + g for t, g in EXPECTED) / 1000 + 0.3)
@@ -67,10 +70,10 @@ def attempt():
         program.click(ELEMENT_FIELD)
         program.key("ctrl+a")
         program.type(str(U))
-        program.click(TEXT_FIELD)
-        program.type(TEXT)
         first = measure(checks, program, keyboard, tmp, "first minute")
         program.click(TEXT_FIELD)
+        program.key("ctrl+a")
+        program.type(TEXT)
         ends = time.monotonic() + MINUTES * 60
         playbacks = 0
         while time.monotonic() < ends:
