@@ -3,6 +3,7 @@
 
 #include "platform/RealtimeThread.h"
 #include "platform/qt/RealtimeKit.h"
+#include "platform/qt/WindowThreadPriority.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -29,6 +30,9 @@ SoundSetup::SoundSetup() : sound_(std::make_unique<platform::PulseSoundService>(
     if (!sound_->FeedRealtime() &&
         platform::AskRealtimeKit(sound_->FeedThread(), platform::SoundThreadPriority))
         sound_->FeedMadeRealtime();
+    // The window thread receives the keys and times every rhythm: it must not wait behind
+    // busy processes. Threads it starts from here on run at normal priority.
+    platform::RaiseWindowThread();
 }
 
 SoundSetup::~SoundSetup() = default;

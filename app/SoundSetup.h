@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The program's platform services, handed to the windows: the steady clock and the sound
-// server (silent without one), whose feeding thread runs in real time where the kernel or
-// the desktop's RealtimeKit allows; and a clean end on SIGINT, SIGTERM, SIGHUP (a closed
-// terminal) and SIGQUIT, so that the output volume is given back however the program ends.
+// server (silent without one), whose feeding thread runs in real time, and the window
+// thread at a high priority, where the kernel or the desktop's RealtimeKit allows; and a clean end
+// on SIGINT, SIGTERM, SIGHUP (a closed terminal) and SIGQUIT, so that the output volume is given
+// back however the program ends.
 #pragma once
 
 #include "platform/Clock.h"

@@ -33,6 +33,22 @@ bool MakeCallingThreadRealtime(int priority) {
     return ::pthread_setschedparam(::pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0;
 }
 
+void ResetPriorityOfThreadsStartedLater() {
+    // Keeps the thread's policy and nice level; only marks it. Anyone may set the mark.
+    const sched_param param{};
+    ::sched_setscheduler(CallingThreadId(), SCHED_OTHER | SCHED_RESET_ON_FORK, &param);
+}
+
+bool RaiseCallingThreadNice(int nice) {
+    ResetPriorityOfThreadsStartedLater();
+    // On Linux PRIO_PROCESS with a thread id sets that thread alone.
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(CallingThreadId()), nice) == 0;
+}
+
+int CallingThreadNice() {
+    return ::getpriority(PRIO_PROCESS, static_cast<id_t>(CallingThreadId()));
+}
+
 pid_t CallingThreadId() {
     return static_cast<pid_t>(::syscall(SYS_gettid));
 }

@@ -9,7 +9,7 @@
 // A caller that sounds a rhythm (a playback, a quiz character) says so, and the sound
 // service places each start and stop of it at its scheduled time rather than at the moment
 // of the call, a fixed rhythm lead later: a wake-up late by up to the slack (on a busy
-// machine, tens of milliseconds) still lands on time, so every tone and gap is as long as
+// machine, milliseconds) still lands on time, so every tone and gap is as long as
 // the caller asked, to the frame. A caller later than that (the machine stalled it) goes
 // on from the real time: that one gap is longer, and nothing after it is shortened.
 //
@@ -31,8 +31,11 @@ public:
     using Duration = std::chrono::steady_clock::duration;
 
     // How late a caller of a rhythm may wake and still be placed on its schedule. The sound
-    // service's rhythm lead is this and a margin for the write to reach the server.
-    static constexpr Duration RhythmSlack = std::chrono::milliseconds(130);
+    // service's rhythm lead is this and a margin for the write to reach the server, so it
+    // is also how long Som waits for its first tone. The window thread runs at a high
+    // priority: with 8 busy processes and a parallel build beside them it woke at most
+    // 15 ms late, 7.4 ms in 99 of 100 events (bench/window_lateness.py).
+    static constexpr Duration RhythmSlack = std::chrono::milliseconds(20);
 
     struct Moment {
         Time at;

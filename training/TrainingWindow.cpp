@@ -44,6 +44,9 @@ TForm2::TForm2(morse::TimedTone output, const platform::TSpinEdit& elementLength
 
     Timer1 = new QTimer(this);
     Timer1->setSingleShot(true);
+    // A coarse timer may fire 25 ms either side of half a second: the character would not
+    // answer the same each time.
+    Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(500);
 
     RadioGroup1 = new QGroupBox(QStringLiteral("Incluir"), this);

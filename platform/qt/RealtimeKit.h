@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Real-time scheduling granted by the desktop's RealtimeKit (org.freedesktop.RealtimeKit1
-// on the system bus), for a user whom the kernel does not allow it directly: the way
-// PulseAudio and PipeWire clients get it on a desktop.
+// Real-time scheduling and high priority granted by the desktop's RealtimeKit
+// (org.freedesktop.RealtimeKit1 on the system bus), for a user whom the kernel does not
+// allow them directly: the way PulseAudio and PipeWire clients get them on a desktop.
 #pragma once
 
 #include <sys/types.h>
@@ -12,5 +12,9 @@ namespace platform {
 // RealtimeKit's maximum). False, quietly, where there is no RealtimeKit or it refuses; the
 // answer is awaited for at most half a second.
 bool AskRealtimeKit(pid_t thread, int priority);
+
+// Asks RealtimeKit to give a thread of this process the nice level `nice` (raised to
+// RealtimeKit's least). False, quietly, as above.
+bool AskRealtimeKitHighPriority(pid_t thread, int nice);
 
 } // namespace platform

@@ -7,9 +7,17 @@ namespace platform {
 
 std::int64_t TonePlacement::Start(const Schedule::Moment& scheduled, Time now,
                                   std::optional<std::int64_t> taken) {
-    if (scheduled.rhythm)
-        return AfterTaken(
-            timeline_.FrameAt(scheduled.at) + timeline_.Frames(RhythmLeadSeconds) + half_, taken);
+    if (scheduled.rhythm) {
+        const std::int64_t onTime =
+            timeline_.FrameAt(scheduled.at) + timeline_.Frames(RhythmLeadSeconds) + half_;
+        // A start may have to wait for what the server has taken (the rhythm's first, or
+        // one after the server stood still); the rest of the rhythm waits as long, so
+        // that only the gap before it is longer and none after it is shortened.
+        if (!scheduled.continues) rhythmDelay_ = 0;
+        const std::int64_t start = AfterTaken(onTime + rhythmDelay_, taken);
+        rhythmDelay_ = start - onTime;
+        return start;
+    }
     // Outside a rhythm and without a key's moment, the tone sounds from the call, after
     // its own work (decoding the image), so that it lasts exactly until its stop.
     const Time asked = AskedAt(scheduled, now);

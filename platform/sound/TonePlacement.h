@@ -2,7 +2,8 @@
 // Where a start or a stop falls on an output stream's frames.
 //
 // A rhythm's events sound a fixed lead after their scheduled times, so that every tone and
-// gap keeps its length however late the caller woke (within Schedule::RhythmSlack). Any
+// gap keeps its length however late the caller woke (within Schedule::RhythmSlack); on a
+// server that has taken samples past the lead, the whole rhythm a little later. Any
 // other event (a key) sounds a short lead after the moment it was asked for: from when its
 // key moved, or else from the call. A key answered so late that the short lead has passed
 // sounds at the least lead after the frame playing now. Every frame returned is the middle
@@ -29,9 +30,9 @@ public:
     static constexpr double KeyLeadSeconds = 0.008;
     static constexpr double LeastLeadSeconds = 0.004;
     // How far behind its scheduled time a rhythm sounds: the slack a late caller is allowed
-    // and the time its write needs to reach the server.
+    // and, as for a key, the time its write needs to reach the server.
     static constexpr double RhythmLeadSeconds =
-        std::chrono::duration<double>(Schedule::RhythmSlack).count() + 0.020;
+        std::chrono::duration<double>(Schedule::RhythmSlack).count() + KeyLeadSeconds;
     // On a server that does not rewind, how far past what it has taken a tone may start:
     // one graph cycle (the server takes a whole cycle at a time, and what it has taken is
     // known only as of its last report; 5.3 ms is the shortest pipewire-pulse runs) and a
@@ -64,7 +65,8 @@ private:
 
     const StreamTimeline& timeline_;
     std::int64_t half_;
-    std::int64_t keyLead_; // how far behind its moment the last key's start sounded
+    std::int64_t keyLead_;         // how far behind its moment the last key's start sounded
+    std::int64_t rhythmDelay_ = 0; // how far past the lead the running rhythm had to wait
 };
 
 } // namespace platform

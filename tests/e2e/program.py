@@ -62,6 +62,27 @@ class Program:
             time.sleep(0.05)
         raise RuntimeError("the main window did not appear")
 
+    def threads(self):
+        """The program's threads as the kernel schedules them: (thread id, name, policy,
+        nice level); policy 0 is normal, 1 and 2 real time."""
+        threads = []
+        for tid in os.listdir(f"/proc/{self.proc.pid}/task"):
+            try:
+                with open(f"/proc/{self.proc.pid}/task/{tid}/stat") as f:
+                    stat = f.read()
+            except FileNotFoundError:
+                continue  # ended meanwhile
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            fields = stat[stat.rindex(")") + 2:].split()  # from the third field on
+            threads.append((int(tid), name, int(fields[38]), int(fields[16])))
+        return threads
+
+    def set_element_length(self, milliseconds):
+        """Types the element length into its field, replacing what was there."""
+        self.click(ELEMENT_FIELD)
+        self.key("ctrl+a")
+        self.type(str(milliseconds))
+
     def centre(self, name):
         """The screen point at the middle of the control a screen reader calls `name`."""
         import accessible

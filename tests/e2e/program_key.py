@@ -5,7 +5,9 @@
 - A key held for 800 ms (with the X server's auto-repeat on) keys one dash and sounds one
   unbroken tone.
 - With 8 busy processes, 30 holds of 60 to 600 ms: each sounds one unbroken tone, as long
-  as the key was held (the median error within a millisecond; each error is printed).
+  as the key was held (the median error within a millisecond; each error is printed), and
+  as soon as on an idle machine: the window thread that receives the key runs at a high
+  priority (median and worst within LOADED_LIMITS_MS of the key's event at the X server).
 - 30 short presses: the time from each key event reaching the X server to the tone's start
   and end at the sink, and no step-up: the last presses answer as quickly as the first.
 Usage: program_key.py QUIVEL [--report] (--report prints the latencies and checks nothing
@@ -30,6 +32,11 @@ LOADED_HOLDS = [_rng.randint(60, 600) for _ in range(30)]
 LATENCY_LIMIT_MS = 30
 # A series may wander by a millisecond; a step up that stays is a fault.
 STEP_LIMIT_MS = 3
+# Key to tone with 8 busy processes, median and worst. PipeWire runs its graph in whole
+# cycles and does not rewind, so a key waits for the next cycle there: its median (about
+# 20 ms, as on an idle machine while the graph has not yet shortened its cycle) is printed,
+# not checked.
+LOADED_LIMITS_MS = (None, 40) if os.environ.get("QUIVEL_PIPEWIRE_PID") else (8, 25)
 
 
 def attempt():
@@ -67,6 +74,22 @@ def attempt():
         print(f"8 busy processes: tone length - hold length: {errors_summary(errors)}")
         checks.near("8 busy processes: median of tone length - hold length (ms)",
                     statistics.median(errors), 0, 1)
+        recorder = times["loaded_recorder"]
+        start = [(recorder.clock_time(t["start"]) - p) * 1000
+                 for t, (p, _) in zip(tones, times["loaded"])]
+        stop = [(recorder.clock_time(t["end"]) - r) * 1000
+                for t, (_, r) in zip(tones, times["loaded"])]
+        print(f"8 busy processes: key press to tone start: {errors_summary(start)}")
+        print(f"8 busy processes: key release to silence: {errors_summary(stop)}")
+        if not report:
+            median_limit, worst_limit = LOADED_LIMITS_MS
+            for what, series in (("press to start", start), ("release to silence", stop)):
+                if median_limit is not None:
+                    checks.true(f"8 busy processes: {what} median within {median_limit} ms "
+                                f"({statistics.median(series):.1f})",
+                                statistics.median(series) <= median_limit)
+                checks.true(f"8 busy processes: {what} worst within {worst_limit} ms "
+                            f"({max(series):.1f})", max(series) <= worst_limit)
 
     tones = presses["tones"]
     checks.true(f"{PRESSES} presses, {PRESSES} tones (got {len(tones)})", len(tones) == PRESSES)
@@ -89,11 +112,28 @@ def attempt():
     return checks
 
 
+def check_priorities(checks, program):
+    """The window thread (it receives the keys) at a high priority, the feed thread in real
+    time, every other thread as it was started: at normal priority."""
+    threads = program.threads()
+    print("threads (id, name, policy, nice):", threads)
+    if os.geteuid() != 0:
+        return  # an ordinary user gets what the kernel or RealtimeKit allows, if anything
+    window = [t for t in threads if t[0] == program.proc.pid]
+    checks.logic("the window thread runs at nice -11", window and window[0][3] == -11)
+    realtime = [t for t in threads if t[2] in (1, 2)]
+    checks.logic("one thread runs in real time", len(realtime) == 1)
+    others = [t for t in threads if t[0] != program.proc.pid and t not in realtime]
+    checks.logic("every other thread at normal priority",
+                 all(t[2] == 0 and t[3] == 0 for t in others))
+
+
 def play(checks, tmp, path):
     """Keys long holds, holds under load and short presses, each recorded; returns when each
     key event reached the X server, and the presses' recorder."""
     with Program(quivel, tmp) as program:
         keyboard = Keyboard()
+        check_priorities(checks, program)
         for n in range(LONG_HOLDS):
             program.click(KEY_FIELD)
             program.key("Delete")  # empties both fields
@@ -108,7 +148,7 @@ def play(checks, tmp, path):
 
         program.click(KEY_FIELD)
         loaded = []
-        with BusyCPUs(), Recorder(path("loaded")):
+        with BusyCPUs(), Recorder(path("loaded")) as loaded_recorder:
             for hold in LOADED_HOLDS:
                 pressed = keyboard.press("a")
                 time.sleep(hold / 1000)
@@ -123,7 +163,8 @@ def play(checks, tmp, path):
                 keys.append((pressed, keyboard.release("a")))
                 time.sleep(0.3)
         checks.logic("ends cleanly on SIGTERM", program.terminate() == 0)
-    return {"keys": keys, "loaded": loaded, "recorder": recorder}
+    return {"keys": keys, "loaded": loaded, "recorder": recorder,
+            "loaded_recorder": loaded_recorder}
 
 
 if report:

@@ -15,7 +15,7 @@ import sys
 import tempfile
 import time
 
-from program import ELEMENT_FIELD, KEY_FIELD, TEXT_FIELD, Keyboard, Program
+from program import KEY_FIELD, TEXT_FIELD, Keyboard, Program
 from recording import Checks, Recorder, analyze, check_rhythm, errors_summary, retry
 
 quivel = sys.argv[1]
@@ -67,9 +67,7 @@ def attempt():
     checks = Checks()
     with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
         keyboard = Keyboard()
-        program.click(ELEMENT_FIELD)
-        program.key("ctrl+a")
-        program.type(str(U))
+        program.set_element_length(U)
         first = measure(checks, program, keyboard, tmp, "first minute")
         program.click(TEXT_FIELD)
         program.key("ctrl+a")

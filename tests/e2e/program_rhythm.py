@@ -3,17 +3,20 @@
 """The rhythm of the real program with every CPU kept busy: "paris paris" played by Som at
 U = 20 and U = 100 ms, and the character the training window plays at U = 20; every tone
 and gap within 0.1 ms of the nominal rhythm at half amplitude, the whole span within 0.2 ms,
-no step (click) anywhere. Usage: program_rhythm.py QUIVEL"""
+no step (click) anywhere. With --build-beside, a parallel build of the project runs beside
+the busy processes. Usage: program_rhythm.py QUIVEL [--build-beside]"""
+import contextlib
 import os
 import sys
 import tempfile
 import time
 
-from program import ELEMENT_FIELD, TEXT_FIELD, Program, visible_windows, xdotool
-from recording import (MORSE_CODE, BusyCPUs, Checks, Recorder, analyze, check_rhythm,
-                       errors_summary, retry)
+from program import TEXT_FIELD, Program, visible_windows, xdotool
+from recording import (MORSE_CODE, BusyCPUs, Checks, ParallelBuild, Recorder, analyze,
+                       check_rhythm, errors_summary, retry)
 
 quivel = sys.argv[1]
+beside = ParallelBuild if "--build-beside" in sys.argv else contextlib.nullcontext
 
 
 def nominal(text, u):
@@ -37,19 +40,14 @@ def summary(checks, what, tone_errors, gap_errors):
         print(f"{what}: gap error {errors_summary(gap_errors)}")
 
 
-def set_element_length(program, u):
-    program.click(ELEMENT_FIELD)
-    program.key("ctrl+a")
-    program.type(str(u))
-
-
 def attempt():
     checks = Checks()
-    with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program, BusyCPUs():
+    with (tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program, BusyCPUs(),
+          beside()):
         program.click(TEXT_FIELD)
         program.type("paris paris")
         for u in (20, 100):
-            set_element_length(program, u)
+            program.set_element_length(u)
             expected = nominal("paris paris", u)
             length = sum(t + g for t, g in expected) / 1000
             path = os.path.join(tmp, f"paris{u}.raw")
@@ -64,7 +62,7 @@ def attempt():
             checks.true(f"U = {u}: no step ({result['steps']})", result["steps"] == 0)
             summary(checks, f"paris paris at U = {u}", *check_rhythm(checks, tones, expected))
 
-        set_element_length(program, 20)
+        program.set_element_length(20)
         path = os.path.join(tmp, "training.raw")
         with Recorder(path):
             program.key("alt+t")

@@ -3,9 +3,11 @@
 import array
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -131,6 +133,37 @@ class BusyCPUs:
         for p in self.procs:
             p.kill()
             p.wait()
+
+
+class ParallelBuild:
+    """A build of the project from a copy of its sources, as many jobs as processors, beside
+    the test while in a with-block (past configuring, into compiling, when the block
+    begins): what a developer learning Morse has running. Stopped by its process group."""
+
+    def __enter__(self):
+        self.tmp = tempfile.mkdtemp()
+        source = os.path.join(self.tmp, "src")
+        shutil.copytree(os.path.join(HERE, "..", ".."), source,
+                        ignore=shutil.ignore_patterns("build", ".git"))
+        script = (f"cmake -S {source} -B {self.tmp}/build -DCMAKE_BUILD_TYPE=Debug >/dev/null && "
+                  f"cmake --build {self.tmp}/build -j{os.cpu_count()} >/dev/null 2>&1")
+        self.proc = subprocess.Popen(["sh", "-c", script], start_new_session=True)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and not self._compiling():
+            time.sleep(0.5)
+        return self
+
+    def _compiling(self):
+        return os.path.isdir(f"{self.tmp}/build/CMakeFiles") and any(
+            name.endswith(".o") for _, _, names in os.walk(f"{self.tmp}/build") for name in names)
+
+    def __exit__(self, *exc):
+        os.killpg(self.proc.pid, signal.SIGKILL)
+        self.proc.wait()
+        objects = sum(name.endswith(".o") for _, _, names in os.walk(f"{self.tmp}/build")
+                      for name in names)
+        print(f"a parallel build ran beside: {objects} objects compiled")
+        shutil.rmtree(self.tmp, ignore_errors=True)
 
 
 def check_rhythm(checks, tones, expected, tolerance=0.1, span_tolerance=0.2):

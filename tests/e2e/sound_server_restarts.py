@@ -26,7 +26,7 @@ import tempfile
 import threading
 import time
 
-from program import ELEMENT_FIELD, KEY_FIELD, TEXT_FIELD, Keyboard, Program
+from program import KEY_FIELD, TEXT_FIELD, Keyboard, Program
 from recording import Checks, Recorder, analyze
 from restarts import Servers, WindowProbe
 
@@ -77,9 +77,7 @@ with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
     keyboard = Keyboard()
     rows = []
     try:
-        program.click(ELEMENT_FIELD)
-        program.key("ctrl+a")
-        program.type(str(U))
+        program.set_element_length(U)
         baseline = None
         with WindowProbe(tmp) as probe:
             for trial in range(TRIALS):

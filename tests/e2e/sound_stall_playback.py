@@ -13,7 +13,7 @@ import sys
 import tempfile
 import time
 
-from program import ELEMENT_FIELD, TEXT_FIELD, Program
+from program import TEXT_FIELD, Program
 from recording import Checks, Recorder, analyze, retry, server_pid
 
 quivel = sys.argv[1]
@@ -26,9 +26,7 @@ server = server_pid()
 def attempt():
     checks = Checks()
     with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
-        program.click(ELEMENT_FIELD)
-        program.key("ctrl+a")
-        program.type(str(U))
+        program.set_element_length(U)
         program.click(TEXT_FIELD)
         program.type("e" * LETTERS)
         time.sleep(0.3)

@@ -35,10 +35,12 @@ def attempt():
 
     checks = Checks()
     checks.true("the probe reached the sound server", lines[0].startswith("ready"))
-    print(f"the thread that feeds the server: {lines[0].split()[-1]}")
+    state = lines[0].split()
+    print(f"the thread that feeds the server: {state[1]}; the calling thread raised: {state[2]}")
     if os.geteuid() == 0 and "--normal-priority" not in probe_options:
-        # The kernel lets root schedule a thread in real time: the service must ask.
-        checks.logic("the feed thread runs in real time", lines[0].endswith("realtime"))
+        # The kernel lets root schedule a thread in real time and raise one: both must ask.
+        checks.logic("the feed thread runs in real time", state[1] == "realtime")
+        checks.logic("the calling thread is raised by the kernel", state[2] == "kernel")
     tones = result["tones"]
     checks.true(f"{len(wanted)} tones heard (got {len(tones)})", len(tones) == len(wanted))
     checks.true(f"no step in the signal (ramps at start and stop; {result['steps']} steps)",
@@ -50,7 +52,7 @@ def attempt():
     # from Play's return to Stop's call, and from Stop's call to the next Play's return.
     tone_vs_calls, gap_vs_calls, play_time = [], [], []
     for i, (t, (length, gap), call) in enumerate(zip(tones, wanted, calls)):
-        play_called, play_returned, stop_called, _ = call
+        play_called, play_returned, stop_called = call[:3]
         tone_errors.setdefault(length, []).append(t["length"] - length)
         tone_vs_calls.append(t["length"] - (stop_called - play_returned) * 1000)
         play_time.append((play_returned - play_called) * 1000)

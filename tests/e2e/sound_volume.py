@@ -14,7 +14,7 @@ import time
 
 from mixer import (is_pipewire, our_streams, percent, remember_volume, remembered_volume,
                    wait_for_stream)
-from program import ELEMENT_FIELD, TEXT_FIELD, Program
+from program import TEXT_FIELD, Program
 from recording import Checks
 
 probe, quivel = sys.argv[1], sys.argv[2]
@@ -91,9 +91,7 @@ for first_to_end in (0, 1):
     check_remembered(f"the user's volume is kept after two instances ({'AB' if first_to_end == 0 else 'BA'})")
 
 with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
-    program.click(ELEMENT_FIELD)
-    program.key("ctrl+a")
-    program.type("100000")
+    program.set_element_length(100000)
     program.click(TEXT_FIELD)
     program.type("e")
     program.key("Return")

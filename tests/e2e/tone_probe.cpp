@@ -5,15 +5,19 @@
 // "--volume LEFT RIGHT" (percent); for the image's format "--44100" (else 96000 Hz),
 // "--8bit" (else 16) and "--stereo"; "--keyed" plays each tone as a hand key does, at once
 // rather than as a rhythm; "--normal-priority" takes real-time scheduling from the thread
-// that feeds the server. Prints "connected" or "silent" and "realtime" or "normal" (how that
-// thread is scheduled), then one line per tone: the
-// monotonic clock in seconds when Play was called and returned and when Stop was called
-// and returned, so that a recording can be set against the calls.
+// that feeds the server and leaves the calling thread's priority as it is; "--caller-normal"
+// leaves the calling thread's priority alone only. Prints "connected" or
+// "silent", "realtime" or "normal" (how that thread is scheduled) and how the calling thread's
+// priority was raised, as the program's window thread's is ("kernel", "realtimekit" or "normal"),
+// then one line per tone: the monotonic clock in seconds when Play was called and returned and when
+// Stop was called and returned, so that a recording can be set against the calls.
 #include "platform/Clock.h"
 #include "platform/PulseSoundService.h"
+#include "platform/qt/WindowThreadPriority.h"
 #include "tonegen/ToneGen.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -27,6 +31,11 @@ double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+double Seconds(const platform::When& when) {
+    if (!when) return std::nan("");
+    return std::chrono::duration<double>(when->at.time_since_epoch()).count();
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -34,6 +43,7 @@ int main(int argc, char** argv) {
     bool lowQuality = false, eightBit = false, stereo = false;
     bool keyed = false;          // each start and stop at once, as a hand key's, not as a rhythm
     bool normalPriority = false; // the feed thread without real-time scheduling, to compare
+    bool callerNormal = false;   // the calling thread not raised, to compare
     while (argc > 1 && std::string(argv[1]).starts_with("--")) {
         const std::string option = argv[1];
         int used = 1;
@@ -50,7 +60,9 @@ int main(int argc, char** argv) {
         } else if (option == "--keyed") {
             keyed = true;
         } else if (option == "--normal-priority") {
-            normalPriority = true;
+            normalPriority = callerNormal = true;
+        } else if (option == "--caller-normal") {
+            callerNormal = true;
         } else {
             std::fprintf(stderr, "tone_probe: unknown option %s\n", option.c_str());
             return 2;
@@ -79,8 +91,11 @@ int main(int argc, char** argv) {
             const sched_param normal{};
             ::sched_setscheduler(sound.FeedThread(), SCHED_OTHER, &normal);
         }
-        std::printf("%s %s\n", platform::PulseSoundService::Name(sound.CurrentState()),
-                    sound.FeedRealtime() && !normalPriority ? "realtime" : "normal");
+        const platform::WindowPriority caller =
+            callerNormal ? platform::WindowPriority::Normal : platform::RaiseWindowThread();
+        std::printf("%s %s %s\n", platform::PulseSoundService::Name(sound.CurrentState()),
+                    sound.FeedRealtime() && !normalPriority ? "realtime" : "normal",
+                    platform::Name(caller));
         std::fflush(stdout);
         clock.Sleep(500); // let the recorder settle on the running stream
         std::optional<platform::RhythmScope> rhythm;
@@ -92,14 +107,16 @@ int main(int argc, char** argv) {
             const int gapMs =
                 colon == std::string::npos ? 0 : std::atoi(pair.substr(colon + 1).c_str());
             const double playCalled = Now();
-            tone.Play(clock.EventMoment(platform::Schedule::Kind::Start));
+            const platform::When playAt = clock.EventMoment(platform::Schedule::Kind::Start);
+            tone.Play(playAt);
             const double playReturned = Now();
             clock.Sleep(static_cast<std::uint32_t>(toneMs));
             const double stopCalled = Now();
-            tone.Stop(clock.EventMoment(platform::Schedule::Kind::Stop));
+            const platform::When stopAt = clock.EventMoment(platform::Schedule::Kind::Stop);
+            tone.Stop(stopAt);
             const double stopReturned = Now();
-            std::printf("%.6f %.6f %.6f %.6f\n", playCalled, playReturned, stopCalled,
-                        stopReturned);
+            std::printf("%.6f %.6f %.6f %.6f %.6f %.6f\n", playCalled, playReturned, stopCalled,
+                        stopReturned, Seconds(playAt), Seconds(stopAt));
             clock.Sleep(static_cast<std::uint32_t>(gapMs));
         }
         rhythm.reset();

@@ -30,8 +30,8 @@ TEST(Schedule, ARhythmsFirstStartIsItsFirstEventAfterAStop) {
 }
 
 TEST(Schedule, WithinARhythmLateWakeUpsAndWorkDoNotAddUp) {
-    // Play, 100 ms tone, Stop, 100 ms gap, Play, ... on a busy machine: every wake-up up to
-    // 100 ms late, then 5 ms of work before each event. The events stay on the 100 ms grid.
+    // Play, 100 ms tone, Stop, 100 ms gap, Play, ... on a busy machine: every wake-up late
+    // by up to the slack, work included. The events stay on the 100 ms grid.
     Schedule schedule;
     schedule.BeginRhythm(T0);
     Time now = T0 + 2ms;
@@ -42,7 +42,7 @@ TEST(Schedule, WithinARhythmLateWakeUpsAndWorkDoNotAddUp) {
     for (int k = 1; k <= 20; ++k) {
         const Time deadline = schedule.Wait(now, 100ms);
         EXPECT_EQ(deadline, T0 + k * 100ms);
-        now = deadline + (k % 2 ? 100ms : 3ms) + 5ms; // woke late, then did some work
+        now = deadline + (k % 2 ? Schedule::RhythmSlack - 1ms : 3ms); // woke late, then worked
         const Schedule::Moment event = schedule.Event(now);
         EXPECT_EQ(event.at, deadline) << "event " << k;
         EXPECT_TRUE(event.rhythm);

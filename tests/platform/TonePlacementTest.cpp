@@ -37,10 +37,10 @@ TEST_F(TonePlacementAt96k, WhereAToneStarts) {
         std::optional<std::int64_t> taken;
         std::int64_t frame; // the middle of the start's ramp
     } rows[] = {
-        // A rhythm sounds 150 ms (130 ms of slack and 20 ms to reach the server) after
-        // its scheduled time, however late the call: its gaps keep their lengths.
-        {"rhythm, on time", {At(100), true, true}, At(100), {}, 250 * Ms + HalfRamp},
-        {"rhythm, 120 ms late", {At(100), true, true}, At(220), {}, 250 * Ms + HalfRamp},
+        // A rhythm sounds 28 ms (20 ms of slack and 8 ms to reach the server) after its
+        // scheduled time, however late the call: its gaps keep their lengths.
+        {"rhythm, on time", {At(100), true, true}, At(100), {}, 128 * Ms + HalfRamp},
+        {"rhythm, 19 ms late", {At(100), true, true}, At(119), {}, 128 * Ms + HalfRamp},
         // A key sounds 8 ms after it moved...
         {"key, at once", {At(10), false, false, true}, At(12), {}, 18 * Ms + HalfRamp},
         // ...but never closer than 4 ms to what plays now, whatever its stamp says.
@@ -95,6 +95,21 @@ TEST_F(TonePlacementAt96k, OnAServerThatTakesAheadBothEndsOfAKeysToneWaitAlike) 
     const std::int64_t stop = placement.KeyStop(At(110), At(111), 125 * Ms);
     EXPECT_EQ(start, 31 * Ms + 48 + HalfRamp); // 6.5 ms past what was taken
     EXPECT_EQ(stop - start, 100 * Ms);
+}
+
+TEST_F(TonePlacementAt96k, ARhythmThatWaitedForTheServerKeepsItsGapsAfterThat) {
+    // The server had taken 36.5 ms past the first start's lead: every later start of that
+    // rhythm sounds as much later.
+    const std::int64_t first = placement.Start({At(100), true, false}, At(100), 158 * Ms);
+    EXPECT_EQ(first, 164 * Ms + 48 + HalfRamp);
+    EXPECT_EQ(placement.Start({At(180), true, true}, At(181), 200 * Ms) - first, 80 * Ms);
+    // It stood still and took 40 ms more past the next start: that gap is longer, the
+    // ones after it whole.
+    const std::int64_t late = placement.Start({At(260), true, true}, At(261), 358 * Ms);
+    EXPECT_EQ(late - first, 200 * Ms);
+    EXPECT_EQ(placement.Start({At(340), true, true}, At(341), 330 * Ms) - late, 80 * Ms);
+    // The next rhythm is on its lead again.
+    EXPECT_EQ(placement.Start({At(900), true, false}, At(900), 900 * Ms), 928 * Ms + HalfRamp);
 }
 
 } // namespace
