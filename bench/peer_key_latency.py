@@ -32,18 +32,21 @@ def series(keyboard, path):
             keys.append((pressed, keyboard.release("Up")))
             time.sleep(0.3)
     tones = analyze(path, 800)["tones"]
-    split = len(tones) - PRESSES
-    # A split press is two tones: pair each press with the first tone that starts after it.
-    start, stop = [], []
+    # A press is heard as the tones that start while it is held (two: a split tone).
+    start, stop, silent, split = [], [], 0, 0
     for pressed, released in keys:
-        after = [t for t in tones if recorder.clock_time(t["start"]) > pressed - 0.002]
-        if after:
-            start.append((recorder.clock_time(after[0]["start"]) - pressed) * 1000)
-            ends = [t for t in after if recorder.clock_time(t["start"]) < released + 0.05]
-            stop.append((recorder.clock_time(ends[-1]["end"]) - released) * 1000)
+        heard = [t for t in tones
+                 if pressed - 0.002 < recorder.clock_time(t["start"]) < released + 0.05]
+        if not heard:
+            silent += 1
+            continue
+        split += len(heard) > 1
+        start.append((recorder.clock_time(heard[0]["start"]) - pressed) * 1000)
+        stop.append((recorder.clock_time(heard[-1]["end"]) - released) * 1000)
+    if not start:
+        return f"no tone for any of {PRESSES} presses ({len(tones)} tones in the recording)"
     return (f"press to start {errors_summary(start)}; release to silence "
-            f"{errors_summary(stop)}; {len(tones)} tones for {PRESSES} presses"
-            f"{f' ({split} split)' if split > 0 else ''}")
+            f"{errors_summary(stop)}; {split} split, {silent} silent of {PRESSES} presses")
 
 
 with tempfile.TemporaryDirectory() as tmp:
