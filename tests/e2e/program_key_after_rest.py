@@ -55,7 +55,9 @@ def attempt():
         program.click(KEY_FIELD)
         program.key("Delete")
         awake, tones, _ = presses(keyboard, os.path.join(tmp, "awake.raw"), 10)
-        checks.logic(f"ten presses awake, ten tones (got {len(tones)})", len(tones) == 10)
+        # A press heard as two is a fault of its own, which program_key.py tells; here it
+        # spoils the awake figure, so the attempt is made again.
+        checks.true(f"ten presses awake, ten tones (got {len(tones)})", len(tones) == 10)
         if len(tones) != 10:
             return checks
         awake_ms = statistics.median(awake)
