@@ -20,15 +20,14 @@ import faulthandler
 import os
 import random
 import signal
-import subprocess
 import sys
 import tempfile
 import threading
 import time
 
 from program import KEY_FIELD, TEXT_FIELD, Keyboard, Program
-from recording import Checks, Recorder, analyze
-from restarts import Servers, WindowProbe
+from recording import Checks, Recorder, analyze, server_answers
+from restarts import Servers, WindowProbe, _pactl
 
 faulthandler.register(signal.SIGUSR1)  # where a stuck run waits: kill -USR1 its PID
 # Ended from outside (a test's timeout): the servers it started are stopped all the same.
@@ -71,6 +70,14 @@ def taps_heard(tones, recorder, pressed):
     return [sum(1 for s in starts if 0 <= s - p < 0.06) == 1 for p in pressed]
 
 
+def taps_back(keyboard, path):
+    """Three taps recorded: the tones heard and, for each tap, whether it sounded."""
+    with Recorder(path) as recorder:
+        pressed = key_taps(keyboard, 3)
+    tones = analyze(path, 800)["tones"]
+    return tones, taps_heard(tones, recorder, pressed)
+
+
 checks = Checks()
 with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
     servers = Servers(tmp)
@@ -107,16 +114,23 @@ with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
                 program.click(KEY_FIELD)
                 program.key("Delete")
                 path = os.path.join(tmp, f"back{trial}.raw")
-                with Recorder(path) as recorder:
-                    pressed = key_taps(keyboard, 3)
-                tones = analyze(path, 800)["tones"]
-                heard = taps_heard(tones, recorder, pressed)
+                tones, heard = taps_back(keyboard, path)
+                if len(tones) != 3 and servers.pipewire and not server_answers():
+                    # pipewire-pulse took the restart and then stopped answering anyone
+                    # (pactl too): the server's fault, which its user mends by starting it
+                    # again. Counted, and the taps are made again.
+                    print(f"  trial {trial}: pipewire-pulse stopped answering after the "
+                          f"restart; started again")
+                    servers.unanswered_starts += 1
+                    servers.crash(False)
+                    servers.start(False)
+                    time.sleep(1.5)
+                    tones, heard = taps_back(keyboard, path)
                 if len(tones) != 3:
                     print("  tones heard (start, length ms):",
                           [(round(t["start"]), round(t["length"])) for t in tones])
                     for what in ("sinks", "sink-inputs"):
-                        listed = subprocess.run(["pactl", "list", "short", what],
-                                                capture_output=True, text=True, timeout=5)
+                        listed = _pactl("list", "short", what)
                         print(f"  {what}:", listed.stdout.strip().replace("\n", "; "))
                 waits = probe.read()[seen:]
                 worst = max(waits) if waits else float("inf")
