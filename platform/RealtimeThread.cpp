@@ -33,11 +33,14 @@ bool MakeCallingThreadRealtime(int priority) {
     return ::pthread_setschedparam(::pthread_self(), SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0;
 }
 
+namespace {
+// Keeps threads started from the calling thread from inheriting its raised priority. Keeps
+// the thread's policy and nice level; only marks it. Anyone may set the mark.
 void ResetPriorityOfThreadsStartedLater() {
-    // Keeps the thread's policy and nice level; only marks it. Anyone may set the mark.
     const sched_param param{};
     ::sched_setscheduler(CallingThreadId(), SCHED_OTHER | SCHED_RESET_ON_FORK, &param);
 }
+} // namespace
 
 bool RaiseCallingThreadNice(int nice) {
     ResetPriorityOfThreadsStartedLater();

@@ -40,9 +40,6 @@ inline constexpr int WindowThreadNice = -11;
 // the calling thread later start at normal priority: only the thread asked for is raised.
 bool RaiseCallingThreadNice(int nice);
 
-// Keeps threads started from the calling thread from inheriting its raised priority.
-void ResetPriorityOfThreadsStartedLater();
-
 // The nice level of the calling thread.
 int CallingThreadNice();
 
