@@ -28,7 +28,7 @@ namespace {
 using Steady = std::chrono::steady_clock;
 
 constexpr std::uint32_t Channels = 2; // always two, so left and right volume act on any image
-constexpr double RampSeconds = 0.004;
+
 // The queue of samples the server holds for us. Deep enough that a busy machine, which
 // may keep the loop's thread from refilling it for a good part of a second, does not
 // starve the output; a tone does not wait for it, since a start or a stop rewrites the
@@ -158,7 +158,7 @@ struct PulseSoundService::Impl {
         stream.reset();
         rate = streamRate;
         bits = streamBits;
-        mixer = std::make_unique<ToneMixer>(rate, RampSeconds);
+        mixer = std::make_unique<ToneMixer>(rate, ToneMixer::RampSeconds);
         timeline = std::make_unique<StreamTimeline>(rate);
         placement = std::make_unique<TonePlacement>(*timeline, mixer->RampFrames());
         writeIndex = 0;

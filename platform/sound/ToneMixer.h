@@ -37,6 +37,9 @@ class ToneMixer {
 public:
     using Time = std::chrono::steady_clock::time_point;
     static constexpr std::int64_t Forever = INT64_MAX;
+    // The ramps every tone of ours starts and ends with: short enough for a crisp dot,
+    // long enough that no click is heard.
+    static constexpr double RampSeconds = 0.004;
 
     ToneMixer(std::uint32_t rate, double rampSeconds);
 

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+#include "curso/Timing.h"
+
+#include "morse/Morse.h"
+
+#include <cctype>
+
+namespace curso {
+
+Timing TimingFor(int C, int S) {
+    const double dot = 1.2 / C;
+    if (S >= C) return {dot, 3 * dot, 7 * dot};
+    const double ta = (60.0 * C - 37.2 * S) / (static_cast<double>(C) * S);
+    return {dot, 3 * ta / 19, 7 * ta / 19};
+}
+
+std::string_view CodeOf(char c) {
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const morse::tcm& entry : morse::MorseTable)
+        if (entry.Letter == upper) return entry.Code;
+    return {};
+}
+
+std::vector<Element> Rhythm(std::string_view text, const Timing& timing) {
+    std::vector<Element> elements;
+    bool spaceSeen = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\n' || c == '\t') {
+            spaceSeen = true;
+            continue;
+        }
+        const std::string_view code = CodeOf(c);
+        if (code.empty()) continue;
+        if (!elements.empty())
+            elements.back().gapAfter = spaceSeen ? timing.wordGap : timing.charGap;
+        spaceSeen = false;
+        for (const char symbol : code)
+            elements.push_back({symbol == '.' ? timing.dot : 3 * timing.dot, timing.dot});
+        elements.back().gapAfter = 0;
+    }
+    return elements;
+}
+
+} // namespace curso
