@@ -2,8 +2,8 @@
 // Start-up: the application, its title, the main window with its tone generator, the
 // hidden training window, then the message loop until the main window is closed.
 #include "app/MainWindow.h"
-#include "app/SoundSetup.h"
 #include "platform/qt/QtTranslations.h"
+#include "platform/qt/SoundSetup.h"
 #include "training/TrainingWindow.h"
 
 #include <QApplication>

@@ -184,8 +184,8 @@ def check_rhythm(checks, tones, expected, tolerance=0.1, span_tolerance=0.2):
     return tone_errors, gap_errors
 
 
-def analyze(path, frequency):
-    out = subprocess.run([sys.executable, os.path.join(HERE, "analyze.py"), path, str(RATE),
+def analyze(path, frequency, rate=RATE):
+    out = subprocess.run([sys.executable, os.path.join(HERE, "analyze.py"), path, str(rate),
                           str(frequency)], check=True, capture_output=True, text=True).stdout
     return json.loads(out)
 

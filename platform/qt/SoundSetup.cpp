@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "app/SoundSetup.h"
+#include "platform/qt/SoundSetup.h"
 
 #include "platform/RealtimeThread.h"
 #include "platform/qt/RealtimeKit.h"

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+// QUIVEL Curso: the course window, or with --exportar a WAV file written with no window.
+#include "curso/CursoWindow.h"
+#include "curso/ExportCommand.h"
+#include "platform/qt/QtTranslations.h"
+#include "platform/qt/SoundSetup.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (curso::AsksForExport(arguments)) {
+        std::string messages;
+        const int status = curso::RunExport(arguments, messages);
+        std::fputs(messages.c_str(), stderr);
+        return status;
+    }
+    const bool platformChosen = std::getenv("QT_QPA_PLATFORM") != nullptr;
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!platformChosen && !display) {
+        std::fprintf(stderr, "quivel-curso: nenhuma tela encontrada (DISPLAY e WAYLAND_DISPLAY "
+                             "vazios): abra-o numa sessão gráfica, ou use --exportar\n");
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("QUIVEL Curso"));
+    platform::InstallQtTranslations(application);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quivel.Curso"));
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("org.quivel.Curso"), QIcon(QStringLiteral(":/icons/org.quivel.Curso.png"))));
+
+    SoundSetup sound;
+    curso::CursoWindow window(sound.Output(), sound.Clock(), curso::ProgressPath());
+    sound.QuitOnTerminationSignals(application, [] {});
+    window.show();
+    return QApplication::exec();
+}
