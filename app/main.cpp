@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
         QIcon::fromTheme(QStringLiteral("org.quivel.Quivel"),
                          QIcon(QStringLiteral(":/icons/org.quivel.Quivel.png"))));
 
-    SoundSetup sound; // the sound server, or silence without one; lives past both windows
+    SoundSetup sound(
+        "QUIVEL",
+        "org.quivel.Quivel"); // the sound server, or silence without one; lives past both windows
     TForm1 form1(sound.Output(), sound.Clock());
     TForm2 form2(form1.Output(), *form1.SpinEdit1, &form1);
     form1.SetTrainingWindow(&form2);

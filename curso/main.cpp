@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon::fromTheme(
         QStringLiteral("org.quivel.Curso"), QIcon(QStringLiteral(":/icons/org.quivel.Curso.png"))));
 
-    SoundSetup sound;
+    SoundSetup sound("QUIVEL Curso", "org.quivel.Curso");
     curso::CursoWindow window(sound.Output(), sound.Clock(), curso::ProgressPath());
     sound.QuitOnTerminationSignals(application, [] {});
     window.show();

@@ -5,6 +5,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <cerrno> // program_invocation_short_name: the messages name whichever program runs
 #include <cstdio>
 
 namespace platform {
@@ -129,7 +130,8 @@ void PulseContext::Signal(void* self) {
 void PulseContext::ReportSilence(const char* why) {
     if (reportedSilence_) return;
     reportedSilence_ = true;
-    std::fprintf(stderr, "quivel: no sound server (%s); going on without sound\n", why);
+    std::fprintf(stderr, "%s: no sound server (%s); going on without sound\n",
+                 program_invocation_short_name, why);
 }
 
 bool PulseContext::WaitUntil(const std::function<bool()>& done) {
@@ -241,7 +243,9 @@ bool PulseContext::Connect() {
         &answer));
     pipeWire_ = answer.server.find("PipeWire") != std::string::npos;
     handles_->givenUp.reset(); // the server answers again: the old link can close safely
-    if (reportedSilence_) std::fprintf(stderr, "quivel: sound server found; sound is back\n");
+    if (reportedSilence_)
+        std::fprintf(stderr, "%s: sound server found; sound is back\n",
+                     program_invocation_short_name);
     reportedSilence_ = false;
     return true;
 }

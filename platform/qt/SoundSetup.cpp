@@ -24,7 +24,9 @@ void OnTerminationSignal(int) {
 }
 } // namespace
 
-SoundSetup::SoundSetup() : sound_(std::make_unique<platform::PulseSoundService>()) {
+SoundSetup::SoundSetup(std::string applicationName, std::string applicationId)
+    : sound_(std::make_unique<platform::PulseSoundService>(std::move(applicationName),
+                                                           std::move(applicationId))) {
     // Where the kernel does not let the program schedule its sound thread itself, the
     // desktop's RealtimeKit may (see platform/RealtimeThread.h).
     if (!sound_->FeedRealtime() &&

@@ -11,13 +11,15 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QApplication;
 class QSocketNotifier;
 
 class SoundSetup {
 public:
-    SoundSetup();
+    // The name and desktop id the sound server's mixer shows for the program's stream.
+    SoundSetup(std::string applicationName, std::string applicationId);
     ~SoundSetup();
     SoundSetup(const SoundSetup&) = delete;
     SoundSetup& operator=(const SoundSetup&) = delete;
