@@ -3,66 +3,94 @@
 
 #include "platform/Schedule.h"
 
+#include <algorithm>
+
 namespace curso {
 
 namespace {
-// The first tone starts this long after Play: the window has laid itself out by then.
-constexpr auto FirstDelay = std::chrono::milliseconds(50);
+using std::chrono::milliseconds;
+// The first tone starts this long after Play: the window has answered the click by then.
+constexpr milliseconds FirstDelay(50);
+// How long before its start an element is handed over: the longest the window thread may
+// be held up without a tone moving.
+constexpr milliseconds HandAhead(150);
+
+std::chrono::steady_clock::duration Seconds(double s) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(s));
+}
 } // namespace
 
 CoursePlayer::CoursePlayer(tonegen::TToneGen& tone, QObject* parent)
     : QObject(parent), tone_(tone) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &CoursePlayer::Next);
+    connect(&timer_, &QTimer::timeout, this, &CoursePlayer::HandOver);
 }
 
 void CoursePlayer::Play(const std::vector<Element>& elements) {
     Stop();
+    tones_.clear();
     Steady::time_point at = Steady::now() + FirstDelay;
     for (const Element& e : elements) {
-        events_.push_back({at, true});
-        at += std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(e.tone));
-        events_.push_back({at, false});
-        at +=
-            std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(e.gapAfter));
+        tones_.push_back({at, Seconds(e.tone)});
+        at += Seconds(e.tone + e.gapAfter);
     }
-    next_ = 0;
-    Next();
+    next_ = started_ = 0;
+    playing_ = true;
+    HandOver();
 }
 
 void CoursePlayer::Stop() {
+    if (!playing_) return;
     timer_.stop();
-    if (events_.empty()) return;
-    events_.clear();
+    playing_ = false;
     tone_.Stop(std::nullopt);
+    const Steady::time_point now = Steady::now();
+    started_ = static_cast<std::size_t>(
+        std::count_if(tones_.begin(), tones_.begin() + static_cast<std::ptrdiff_t>(next_),
+                      [&](const Tone& t) { return t.start <= now; }));
 }
 
-void CoursePlayer::Next() {
+void CoursePlayer::HandOver() {
     using platform::Schedule;
-    while (next_ < events_.size()) {
-        const Steady::time_point now = Steady::now();
-        Event& event = events_[next_];
-        if (event.at > now) {
-            timer_.start(std::chrono::ceil<std::chrono::milliseconds>(event.at - now));
-            return;
-        }
+    const Steady::time_point now = Steady::now();
+    while (next_ < tones_.size() && tones_[next_].start - HandAhead <= now) {
+        Tone& tone = tones_[next_];
         bool continues = next_ > 0;
-        if (now - event.at >= Schedule::RhythmSlack) {
+        if (now - tone.start >= Schedule::RhythmSlack) {
+            // Handed over too late for its place: the rest moves with this tone.
+            const Steady::duration late = now - tone.start;
+            for (std::size_t i = next_; i < tones_.size(); ++i)
+                tones_[i].start += late;
             continues = false;
-            // Woken too late for its place: the rest moves with this event.
-            const Steady::duration late = now - event.at;
-            for (std::size_t i = next_; i < events_.size(); ++i)
-                events_[i].at += late;
         }
-        const Schedule::Moment moment{event.at, true, continues};
-        if (event.start)
-            tone_.Play(moment);
-        else
-            tone_.Stop(moment);
+        tone_.Play(Schedule::Moment{tone.start, true, continues});
+        tone_.Stop(Schedule::Moment{tone.start + tone.length, true, true});
         ++next_;
     }
-    events_.clear();
+    if (next_ < tones_.size()) {
+        timer_.start(std::chrono::ceil<milliseconds>(tones_[next_].start - HandAhead - now));
+        return;
+    }
+    // Finished once the last tone has ended.
+    const Steady::time_point end =
+        tones_.empty() ? now : tones_.back().start + tones_.back().length;
+    if (end > now) {
+        QTimer::singleShot(std::chrono::ceil<milliseconds>(end - now), Qt::PreciseTimer, this,
+                           [this, end] {
+                               if (playing_ && !tones_.empty() &&
+                                   tones_.back().start + tones_.back().length == end)
+                                   Finish();
+                           });
+        return;
+    }
+    Finish();
+}
+
+void CoursePlayer::Finish() {
+    playing_ = false;
+    started_ = tones_.size();
     emit finished();
 }
 

@@ -196,9 +196,9 @@ void CursoWindow::BuildSendTab(QWidget* tab) {
     buttons->addWidget(newGroup_);
     buttons->addWidget(evaluate);
     buttons->addStretch();
-    sendResult_ = new QLabel;
-    sendResult_->setWordWrap(true);
-    sendResult_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    sendResult_ = new QPlainTextEdit;
+    sendResult_->setReadOnly(true);
+    sendResult_->setTabChangesFocus(true);
     sendResult_->setAccessibleName(QStringLiteral("Resultado da transmissão"));
     column->addWidget(new QLabel(QStringLiteral("Transmita:")));
     column->addWidget(sendGroup_);
@@ -207,11 +207,22 @@ void CursoWindow::BuildSendTab(QWidget* tab) {
     column->addLayout(buttons);
     column->addWidget(sendResult_, 1);
 
+    // Any key keys, but a modifier: Alt with a letter still reaches a control (Alt+A
+    // evaluates) without keying an element first.
+    const auto keys = [](int qtKey) {
+        return qtKey != Qt::Key_Alt && qtKey != Qt::Key_AltGr && qtKey != Qt::Key_Control &&
+               qtKey != Qt::Key_Shift && qtKey != Qt::Key_Meta && qtKey != Qt::Key_Super_L &&
+               qtKey != Qt::Key_Super_R;
+    };
     auto* keyEvents = new platform::KeyRepeatFilter(keyField_);
     connect(keyEvents, &platform::KeyRepeatFilter::pressed, this,
-            [this](int, unsigned long stamp) { KeyPressed(stamp); });
+            [this, keys](int qtKey, unsigned long stamp) {
+                if (keys(qtKey)) KeyPressed(stamp);
+            });
     connect(keyEvents, &platform::KeyRepeatFilter::released, this,
-            [this](int, unsigned long stamp) { KeyReleased(stamp); });
+            [this, keys](int qtKey, unsigned long stamp) {
+                if (keys(qtKey)) KeyReleased(stamp);
+            });
     connect(keyEvents, &platform::KeyRepeatFilter::focusLost, this, [this] { KeyReleased(0); });
     connect(newGroup_, &QPushButton::clicked, this, &CursoWindow::NewSendGroup);
     connect(evaluate, &QPushButton::clicked, this, [this] { ShowReading(true); });
@@ -284,6 +295,8 @@ std::string CursoWindow::NewRoundText() {
 void CursoWindow::StartOrStopRound() {
     if (player_->Playing()) {
         player_->Stop();
+        // Stopped early: what was sounded is what the copy is scored against.
+        roundText_ = std::string(SoundedPart(roundText_, player_->TonesStarted()));
         RoundEnded();
         return;
     }
@@ -307,7 +320,10 @@ void CursoWindow::Correct() {
         copyResult_->setPlainText(QStringLiteral("Comece uma rodada primeiro (Alt+C)."));
         return;
     }
-    if (player_->Playing()) player_->Stop();
+    if (player_->Playing()) {
+        player_->Stop();
+        roundText_ = std::string(SoundedPart(roundText_, player_->TonesStarted()));
+    }
     start_->setText(QStringLiteral("&Começar"));
     const CopyScore score = ScoreCopy(roundText_, copy_->toPlainText().toStdString());
     QString sent, copied;
@@ -416,7 +432,7 @@ void CursoWindow::ShowReading(bool final) {
             text += QStringLiteral("\nEspaço entre palavras: %1 pontos (ideal 7)")
                         .arg(Number(s.wordGap));
     }
-    sendResult_->setText(text);
+    sendResult_->setPlainText(text);
 }
 
 } // namespace curso

@@ -85,7 +85,7 @@ private:
 
     QLabel* sendGroup_;
     QLineEdit* keyField_;
-    QLabel* sendResult_;
+    QPlainTextEdit* sendResult_;
     QPushButton* newGroup_;
     std::string sendText_;
     std::vector<Press> presses_;

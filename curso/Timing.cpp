@@ -21,6 +21,17 @@ std::string_view CodeOf(char c) {
     return {};
 }
 
+std::string_view SoundedPart(std::string_view text, std::size_t elements) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t length = CodeOf(text[i]).size();
+        if (length > elements) break;
+        elements -= length;
+        if (length) end = i + 1;
+    }
+    return text.substr(0, end);
+}
+
 std::vector<Element> Rhythm(std::string_view text, const Timing& timing) {
     std::vector<Element> elements;
     bool spaceSeen = false;

@@ -39,6 +39,10 @@ struct Element {
 // a character with no Morse code is left out.
 std::vector<Element> Rhythm(std::string_view text, const Timing& timing);
 
+// The part of a text whose every element is among its first `elements` (the characters a
+// stopped playback sounded whole), spaces between them kept.
+std::string_view SoundedPart(std::string_view text, std::size_t elements);
+
 // The Morse code of a character ("._" for A), or an empty view when it has none.
 std::string_view CodeOf(char c);
 

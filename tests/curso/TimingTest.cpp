@@ -70,3 +70,15 @@ TEST(Koch, LessonsAddOneCharacterInKochOrder) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Timing, TheSoundedPartOfAStoppedTextHoldsOnlyWholeCharacters) {
+    // K = 3 elements, M = 2, then a space and E = 1.
+    const std::pair<std::size_t, std::string_view> cases[] = {
+        {0, ""}, {2, ""}, {3, "K"}, {4, "K"}, {5, "KM"}, {6, "KM E"}, {99, "KM E"}};
+    for (const auto& [elements, part] : cases)
+        EXPECT_EQ(SoundedPart("KM E", elements), part);
+}
+
+} // namespace

@@ -20,19 +20,22 @@ def visible_windows(title_pattern):
 
 
 class Program:
-    """Runs QUIVEL while in a with-block; its standard output and error go to a log."""
+    """Runs QUIVEL while in a with-block; its standard output and error go to a log.
+    QUIVEL Curso too: `title` finds its window, `name` its place on the accessibility bus,
+    `env` adds to its environment."""
 
-    def __init__(self, quivel, tmp):
+    def __init__(self, quivel, tmp, title="^QUIVEL", name="QUIVEL", env=None):
         self.quivel = quivel
         self.log_path = os.path.join(tmp, "quivel.log")
         self.exit_code = None
+        self.title, self.name, self.extra_env = title, name, env or {}
 
     def __enter__(self):
         self.log = open(self.log_path, "w+")
         # The program runs in the locale the test names (its users' is Portuguese); the
         # test's own tools keep theirs, so their output reads the same everywhere.
         locale = os.environ.get("QUIVEL_TEST_LOCALE", "C")
-        env = dict(os.environ, LANG=locale, LC_ALL=locale)
+        env = dict(os.environ, LANG=locale, LC_ALL=locale, **self.extra_env)
         self.proc = subprocess.Popen([self.quivel], stdout=self.log, stderr=self.log, env=env)
         try:
             self.window = self._main_window()
@@ -56,7 +59,7 @@ class Program:
             if self.proc.poll() is not None:
                 raise RuntimeError(f"the program ended at start (exit {self.proc.returncode}):\n"
                                    + self.output())
-            windows = visible_windows("^QUIVEL")
+            windows = visible_windows(self.title)
             if windows:
                 return windows[0]
             time.sleep(0.05)
@@ -87,7 +90,7 @@ class Program:
         """The screen point at the middle of the control a screen reader calls `name`."""
         import accessible
         if not hasattr(self, "_app"):
-            self._app = accessible.application()
+            self._app = accessible.application(self.name)
         return accessible.centre(accessible.find_named(self._app, name))
 
     def click(self, name, button=1):

@@ -106,7 +106,7 @@ def attempt():
         after = (last_end - close_sent) * 1000
         print(f"the sound ended {after:.1f} ms after the close was asked")
         checks.true("the sound ends with the dash under way at the close", after <= 300 + 20)
-        checks.true(f"the sound ended before the program did",
+        checks.true("the sound ended before the program did",
                     last_end <= ended)
     return checks
 
