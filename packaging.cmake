@@ -9,6 +9,8 @@ set(CPACK_PACKAGE_DESCRIPTION
   "QUIVEL translates plain text to Morse code and back as you type, plays the
 Morse as tones at the element length and pitch you choose, lets you key Morse
 by hand on the keyboard, and trains your ear with a quiz of single characters.
+QUIVEL Curso, beside it, is a Koch-method course for copying and sending Morse,
+with speeds in words per minute and Farnsworth spacing, and WAV export.
 Its texts are in Portuguese.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)

@@ -99,6 +99,7 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
 CursoWindow::~CursoWindow() {
     player_->Stop();
     tone_->Stop();
+    Save(); // the lesson and speeds chosen last are there at the next start
 }
 
 void CursoWindow::BuildCopyTab(QWidget* tab) {
@@ -333,7 +334,7 @@ void CursoWindow::Correct() {
     }
     QString text = QStringLiteral("Acertos: %1 de %2 (%3 %)\n")
                        .arg(score.right)
-                       .arg(score.sent)
+                       .arg(score.sent + score.extra)
                        .arg(Number(100 * score.Fraction()));
     text += QStringLiteral("Errados: %1, faltando: %2, a mais: %3\n")
                 .arg(score.wrong)
@@ -347,8 +348,11 @@ void CursoWindow::Correct() {
                           .arg(QLatin1Char(character))
                           .arg(tally.sent - tally.right)
                           .arg(tally.sent);
-    text += errors.isEmpty() ? QStringLiteral("Nenhum erro.")
-                             : QStringLiteral("Erros por caractere: ") + errors.join(u"; ");
+    if (!errors.isEmpty())
+        text += QStringLiteral("Erros por caractere: ") + errors.join(u"; ");
+    else
+        text += score.extra ? QStringLiteral("Nenhum caractere enviado foi errado.")
+                            : QStringLiteral("Nenhum erro.");
     const bool passed = score.Fraction() >= PassingScore && content_->currentIndex() == Groups;
     if (passed && progress_.lesson < LastLesson) {
         text += QStringLiteral("\nAprovado! A lição %1 acrescenta %2.")

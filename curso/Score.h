@@ -28,8 +28,11 @@ struct CopyScore {
     // The alignment, pair by pair: (sent, copied), '\0' on the side that has nothing.
     std::vector<std::pair<char, char>> pairs;
 
-    // The share of the sent characters copied right (0 when nothing was sent).
-    double Fraction() const { return sent ? static_cast<double>(right) / sent : 0.0; }
+    // The share copied right, of the sent characters and the extra ones together: a copy
+    // padded with guesses does not pass (0 when there is nothing at all).
+    double Fraction() const {
+        return sent + extra ? static_cast<double>(right) / (sent + extra) : 0.0;
+    }
 };
 
 CopyScore ScoreCopy(std::string_view sent, std::string_view copied);

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests imagemagick qt6-gtk-platformtheme
 binary=${1:-build/dev/app/quivel}
-[[ $# -gt 0 ]] || { cmake --preset dev >/dev/null && cmake --build --preset dev --target quivel; }
+[[ $# -gt 0 ]] || { cmake --preset dev >/dev/null && cmake --build --preset dev --target quivel quivel-curso; }
 mkdir -p docs
 scripts/with-private-servers.sh --no-sound bash -c '
   "$0" 2>/dev/null & pid=$!
@@ -28,3 +28,25 @@ scripts/with-private-servers.sh --no-sound bash -c '
   import -window "$dialog" docs/training-dark.png
   kill $pid' "$binary"
 echo "docs/training-dark.png written"
+# QUIVEL Curso: the copying tab after a round was corrected, and the sending tab after a
+# group was keyed and evaluated.
+scripts/with-private-servers.sh --no-sound bash -c '
+  export XDG_DATA_HOME=$(mktemp -d)
+  "$0" 2>/dev/null & pid=$!
+  window=$(xdotool search --sync --onlyvisible --name "^QUIVEL Curso$" | head -1)
+  xdotool windowfocus --sync "$window"; sleep 0.3
+  xdotool key alt+c; sleep 3; xdotool key alt+p; sleep 0.3
+  xdotool key alt+s; xdotool type --delay 40 "kmkmm mkkm"; xdotool key alt+o; sleep 0.5
+  import -window "$window" docs/curso-receber.png
+  xdotool key alt+t; sleep 0.3; xdotool key alt+m; sleep 0.2
+  for code in _._ __ _._ __ __; do
+    for ((i = 0; i < ${#code}; i++)); do
+      [[ ${code:i:1} == . ]] && hold=0.08 || hold=0.24
+      xdotool keydown space; sleep $hold; xdotool keyup space; sleep 0.08
+    done
+    sleep 0.16
+  done
+  xdotool key alt+a; sleep 0.5
+  import -window "$window" docs/curso-transmitir.png
+  kill $pid' "${2:-build/dev/curso/quivel-curso}"
+echo "docs/curso-receber.png and docs/curso-transmitir.png written"

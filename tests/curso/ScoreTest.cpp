@@ -44,7 +44,7 @@ TEST(CopyScore, TalliesEachSentCharacterAndShowsTheAlignment) {
     const std::vector<std::pair<char, char>> want = {{'K', 'K'}, {'M', 'R'},  {'U', 'U'},
                                                      {'K', 'K'}, {'\0', 'X'}, {'M', 'M'}};
     EXPECT_EQ(s.pairs, want);
-    EXPECT_DOUBLE_EQ(s.Fraction(), 4.0 / 5.0);
+    EXPECT_DOUBLE_EQ(s.Fraction(), 4.0 / 6.0); // the extra X counts against
 }
 
 } // namespace
