@@ -256,6 +256,7 @@ void CursoWindow::ApplyProgress() {
     frequency_->setValue(p.frequency);
     minutes_->setValue(p.minutes);
     progress_ = p;
+    tone_->SetFrequency(p.frequency); // also when the box already showed it and said nothing
 }
 
 void CursoWindow::TakeSettings() {
