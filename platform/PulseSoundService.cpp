@@ -39,11 +39,6 @@ constexpr double QueueSeconds = 0.400;
 constexpr auto StallAfter = std::chrono::milliseconds(500);
 // Without a tone for this long the stream is corked and the device may sleep.
 constexpr auto IdleAfter = std::chrono::seconds(30);
-// While the stream plays, the server is asked for its position soon after the stream
-// starts, then at doubling intervals up to the longest, so that the clock read between
-// tones is never more than that far from the server's word.
-constexpr auto FirstPositionAfter = std::chrono::milliseconds(10);
-constexpr auto LongestPositionInterval = std::chrono::milliseconds(1500);
 
 struct StreamDeleter {
     void operator()(pa_stream* s) const {
@@ -100,13 +95,6 @@ struct PulseSoundService::Impl {
     std::condition_variable setupWake;
     bool setupAsked = false, setupEnding = false;
     std::uint32_t setupRate = 0, setupBits = 0;
-    // The setup thread also asks the server for the stream's position while it plays, and
-    // never while it rests: libpulse's own automatic questions go on every 1.5 s for as
-    // long as the stream exists, on PipeWire even with the device asleep, and would wake
-    // the program and the server all evening. When the next question is due (setupMutex):
-    Steady::time_point positionDue = Steady::time_point::max();
-    Steady::duration positionInterval{};
-    bool positionAsked = false; // the last question is unanswered (with the loop locked)
     std::thread setupThread;
 
     void AskForStream(std::uint32_t streamRate, std::uint32_t streamBits) {
@@ -120,45 +108,22 @@ struct PulseSoundService::Impl {
     }
 
     void SetUpStreams() {
-        const Steady::time_point never = Steady::time_point::max();
-        Steady::time_point wantedUntil{}, nextTry = never;
+        Steady::time_point wantedUntil{};
         std::unique_lock guard(setupMutex);
         for (;;) {
-            for (;;) {
-                const Steady::time_point until = std::min(nextTry, positionDue);
-                if (setupAsked || setupEnding || Steady::now() >= until) break;
-                if (until == never)
-                    setupWake.wait(guard);
-                else
-                    setupWake.wait_until(guard, until);
-            }
+            if (Steady::now() >= wantedUntil)
+                setupWake.wait(guard, [&] { return setupAsked || setupEnding; });
+            else
+                setupWake.wait_for(guard, PulseContext::ReconnectInterval,
+                                   [&] { return setupAsked || setupEnding; });
             if (setupEnding) return;
-            const Steady::time_point now = Steady::now();
-            if (std::exchange(setupAsked, false)) {
-                wantedUntil = now + IdleAfter;
-                nextTry = now;
-            }
-            const bool tryNow = now >= nextTry;
-            if (tryNow) nextTry = now < wantedUntil ? now + PulseContext::ReconnectInterval : never;
-            const bool askPosition = now >= positionDue;
-            if (askPosition) {
-                positionDue = now + positionInterval;
-                positionInterval =
-                    std::min<Steady::duration>(2 * positionInterval, LongestPositionInterval);
-            }
+            if (std::exchange(setupAsked, false)) wantedUntil = Steady::now() + IdleAfter;
             const std::uint32_t streamRate = setupRate, streamBits = setupBits;
             guard.unlock();
             {
                 const std::lock_guard lock(context);
-                if (tryNow && (StreamReady() ||
-                               (context.EnsureReady() && OpenStream(streamRate, streamBits))))
-                    wantedUntil = {}, nextTry = never;
-                // Decided with the loop locked, as a stream's start or wake asks again, so
-                // that a wake in between is never undone.
-                if (askPosition && !AskPosition()) {
-                    const std::lock_guard positions(setupMutex);
-                    positionDue = never;
-                }
+                if (StreamReady() || (context.EnsureReady() && OpenStream(streamRate, streamBits)))
+                    wantedUntil = {};
             }
             guard.lock();
         }
@@ -180,43 +145,6 @@ struct PulseSoundService::Impl {
         return stream && pa_stream_get_state(stream.get()) == PA_STREAM_READY;
     }
 
-    // The stream has started or woken: its position is asked for from now on.
-    void AskPositionsFromNow() {
-        {
-            const std::lock_guard positions(setupMutex);
-            positionDue = Steady::now() + FirstPositionAfter;
-            positionInterval = 2 * FirstPositionAfter;
-        }
-        setupWake.notify_one();
-    }
-
-    // The stream rests: the setup thread hears it now, rather than at its next question,
-    // so that the rest is quiet from its start.
-    void StopAskingPositions() {
-        {
-            const std::lock_guard positions(setupMutex);
-            positionDue = Steady::time_point::max();
-        }
-        setupWake.notify_one();
-    }
-
-    // False when the stream rests or is gone: no more questions until it plays again.
-    bool AskPosition() {
-        if (!StreamReady() || corked) return false;
-        if (!positionAsked) {
-            if (pa_operation* op = pa_stream_update_timing_info(
-                    stream.get(),
-                    [](pa_stream*, int, void* self) {
-                        static_cast<Impl*>(self)->positionAsked = false;
-                    },
-                    this)) {
-                pa_operation_unref(op);
-                positionAsked = true;
-            }
-        }
-        return true;
-    }
-
     // The server stopped answering or went away: silence until a later play reconnects.
     // The setup thread tries again from now on, so that the sound is back as soon as the
     // server answers, not only at the play after.
@@ -234,7 +162,6 @@ struct PulseSoundService::Impl {
         timeline = std::make_unique<StreamTimeline>(rate);
         placement = std::make_unique<TonePlacement>(*timeline, mixer->RampFrames());
         writeIndex = 0;
-        positionAsked = false;
         probeOutstanding = false;
         answeredAfterStall = false;
         ranDry = false;
@@ -274,7 +201,7 @@ struct PulseSoundService::Impl {
         // would only wake it more often.
         // (The two latency flags exclude each other.)
         const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_INTERPOLATE_TIMING |
+            PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
             (context.ServerRewinds() ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_EARLY_REQUESTS));
         if (pa_stream_connect_playback(stream.get(), nullptr, &attr, flags,
                                        given ? &*given : nullptr, nullptr) < 0) {
@@ -290,7 +217,6 @@ struct PulseSoundService::Impl {
             return false;
         }
         volume.StreamRuns();
-        AskPositionsFromNow();
         return StreamReady();
     }
 
@@ -353,7 +279,6 @@ struct PulseSoundService::Impl {
             if (pa_operation* op = pa_stream_cork(stream.get(), 1, nullptr, nullptr))
                 pa_operation_unref(op);
             corked = true;
-            StopAskingPositions();
         }
     }
 
@@ -366,7 +291,6 @@ struct PulseSoundService::Impl {
         }
         corked = false;
         timeline->Reset();
-        AskPositionsFromNow();
         return true;
     }
 
