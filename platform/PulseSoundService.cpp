@@ -37,8 +37,14 @@ constexpr double QueueSeconds = 0.400;
 // A question the server leaves unanswered this long is a stall: it has stopped (a
 // suspended or restarting server, a machine swapping), not merely a busy moment.
 constexpr auto StallAfter = std::chrono::milliseconds(500);
-// Without a tone for this long the stream is corked and the device may sleep.
+// Without a tone for this long the stream rests (corked) and the device may sleep.
 constexpr auto IdleAfter = std::chrono::seconds(30);
+// While a stream that was opened at rest plays, the server is asked for its position soon
+// after it wakes, then at doubling intervals up to the longest (as libpulse asks for a
+// stream opened to play), so that the clock read between tones is never more than that
+// far from the server's word.
+constexpr auto FirstPositionAfter = std::chrono::milliseconds(10);
+constexpr auto LongestPositionInterval = std::chrono::milliseconds(1500);
 
 struct StreamDeleter {
     void operator()(pa_stream* s) const {
@@ -68,6 +74,8 @@ struct PulseSoundService::Impl {
     std::int64_t writeIndex = 0; // frames written to the stream so far
     bool ranDry = false;         // the output ran out of samples since the last tone
     bool corked = false;
+    bool automaticPositions = true; // libpulse asks for the stream's position (see setupRest)
+    bool restAsked = false;         // the setup thread is asked to rest the stream
     Steady::time_point lastSound = Steady::now();
     std::vector<float> mixBuffer;
     // The last question put to the server at a start, to tell a stall: when it was asked,
@@ -95,6 +103,17 @@ struct PulseSoundService::Impl {
     std::condition_variable setupWake;
     bool setupAsked = false, setupEnding = false;
     std::uint32_t setupRate = 0, setupBits = 0;
+    // The stream rests after a long silence. libpulse's automatic questions for its
+    // position go on every 1.5 s for as long as a stream exists (on PipeWire even with the
+    // device asleep) and would wake the program and the server all evening, so at rest the
+    // setup thread puts a corked stream without them in its place, and asks for that
+    // stream's position itself while it plays. A stream opened to play keeps libpulse's
+    // questions: one that a restarted server links late relies on the question libpulse
+    // asks the moment it is created, and on those that follow. (setupMutex:)
+    bool setupRest = false; // the stream has been silent for IdleAfter: rest it
+    Steady::time_point positionDue = Steady::time_point::max(); // the next question
+    Steady::duration positionInterval{};
+    bool positionAsked = false; // the last question is unanswered (with the loop locked)
     std::thread setupThread;
 
     void AskForStream(std::uint32_t streamRate, std::uint32_t streamBits) {
@@ -108,22 +127,47 @@ struct PulseSoundService::Impl {
     }
 
     void SetUpStreams() {
-        Steady::time_point wantedUntil{};
+        const Steady::time_point never = Steady::time_point::max();
+        Steady::time_point wantedUntil{}, nextTry = never;
         std::unique_lock guard(setupMutex);
         for (;;) {
-            if (Steady::now() >= wantedUntil)
-                setupWake.wait(guard, [&] { return setupAsked || setupEnding; });
-            else
-                setupWake.wait_for(guard, PulseContext::ReconnectInterval,
-                                   [&] { return setupAsked || setupEnding; });
+            for (;;) {
+                const Steady::time_point until = std::min(nextTry, positionDue);
+                if (setupAsked || setupRest || setupEnding || Steady::now() >= until) break;
+                if (until == never)
+                    setupWake.wait(guard);
+                else
+                    setupWake.wait_until(guard, until);
+            }
             if (setupEnding) return;
-            if (std::exchange(setupAsked, false)) wantedUntil = Steady::now() + IdleAfter;
+            const Steady::time_point now = Steady::now();
+            if (std::exchange(setupAsked, false)) {
+                wantedUntil = now + IdleAfter;
+                nextTry = now;
+            }
+            const bool tryNow = now >= nextTry;
+            if (tryNow) nextTry = now < wantedUntil ? now + PulseContext::ReconnectInterval : never;
+            const bool askPosition = now >= positionDue;
+            if (askPosition) {
+                positionDue = now + positionInterval;
+                positionInterval =
+                    std::min<Steady::duration>(2 * positionInterval, LongestPositionInterval);
+            }
+            const bool rest = std::exchange(setupRest, false);
             const std::uint32_t streamRate = setupRate, streamBits = setupBits;
             guard.unlock();
             {
                 const std::lock_guard lock(context);
-                if (StreamReady() || (context.EnsureReady() && OpenStream(streamRate, streamBits)))
-                    wantedUntil = {};
+                if (rest) Rest();
+                if (tryNow && (StreamReady() ||
+                               (context.EnsureReady() && OpenStream(streamRate, streamBits))))
+                    wantedUntil = {}, nextTry = never;
+                // Decided with the loop locked, as a stream's start or wake asks again, so
+                // that a wake in between is never undone.
+                if (askPosition && !AskPosition()) {
+                    const std::lock_guard positions(setupMutex);
+                    positionDue = never;
+                }
             }
             guard.lock();
         }
@@ -145,6 +189,56 @@ struct PulseSoundService::Impl {
         return stream && pa_stream_get_state(stream.get()) == PA_STREAM_READY;
     }
 
+    // The stream has played no tone for IdleAfter: asked of the setup thread, which may
+    // wait on the server (from the loop's thread, which must not).
+    void AskToRest() {
+        restAsked = true;
+        {
+            const std::lock_guard guard(setupMutex);
+            setupRest = true;
+        }
+        setupWake.notify_one();
+    }
+
+    // A resting stream without libpulse's questions has woken: its position is asked for
+    // from now on.
+    void AskPositionsFromNow() {
+        {
+            const std::lock_guard positions(setupMutex);
+            positionDue = Steady::now() + FirstPositionAfter;
+            positionInterval = 2 * FirstPositionAfter;
+        }
+        setupWake.notify_one();
+    }
+
+    // The stream rests: the setup thread hears it now, rather than at its next question,
+    // so that the rest is quiet from its start.
+    void StopAskingPositions() {
+        {
+            const std::lock_guard positions(setupMutex);
+            positionDue = Steady::time_point::max();
+        }
+        setupWake.notify_one();
+    }
+
+    // False when the stream rests or is gone, or libpulse asks for it: no more questions
+    // until a stream opened at rest plays again.
+    bool AskPosition() {
+        if (!StreamReady() || corked || automaticPositions) return false;
+        if (!positionAsked) {
+            if (pa_operation* op = pa_stream_update_timing_info(
+                    stream.get(),
+                    [](pa_stream*, int, void* self) {
+                        static_cast<Impl*>(self)->positionAsked = false;
+                    },
+                    this)) {
+                pa_operation_unref(op);
+                positionAsked = true;
+            }
+        }
+        return true;
+    }
+
     // The server stopped answering or went away: silence until a later play reconnects.
     // The setup thread tries again from now on, so that the sound is back as soon as the
     // server answers, not only at the play after.
@@ -154,33 +248,44 @@ struct PulseSoundService::Impl {
         if (rate != 0) AskForStream(rate, bits);
     }
 
-    bool OpenStream(std::uint32_t streamRate, std::uint32_t streamBits) {
-        stream.reset();
-        rate = streamRate;
-        bits = streamBits;
+    // A new stream starts from nothing: its timeline, its mixer and its queue.
+    void ResetPlayState() {
         mixer = std::make_unique<ToneMixer>(rate, ToneMixer::RampSeconds);
         timeline = std::make_unique<StreamTimeline>(rate);
         placement = std::make_unique<TonePlacement>(*timeline, mixer->RampFrames());
         writeIndex = 0;
+        positionAsked = false;
         probeOutstanding = false;
         answeredAfterStall = false;
         ranDry = false;
         corked = false;
+        restAsked = false;
+    }
+
+    // A stream in the service's format, asked to connect; the caller waits for it. Its
+    // requests for samples are answered only once it is the service's stream.
+    std::unique_ptr<pa_stream, StreamDeleter> ConnectStream(bool resting) {
         pa_sample_spec sampleFormat{bits == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_U8, rate, Channels};
         pa_channel_map map;
         pa_channel_map_init_stereo(&map);
-        stream.reset(pa_stream_new(context.Context(), "Morse", &sampleFormat, &map));
-        if (!stream) return false;
+        std::unique_ptr<pa_stream, StreamDeleter> made(
+            pa_stream_new(context.Context(), "Morse", &sampleFormat, &map));
+        if (!made) return made;
         pa_stream_set_state_callback(
-            stream.get(), [](pa_stream*, void* self) { PulseContext::Signal(self); }, &context);
+            made.get(), [](pa_stream*, void* self) { PulseContext::Signal(self); }, &context);
         pa_stream_set_write_callback(
-            stream.get(),
-            [](pa_stream*, std::size_t bytes, void* self) {
-                static_cast<Impl*>(self)->WriteAhead(bytes);
+            made.get(),
+            [](pa_stream* s, std::size_t bytes, void* self) {
+                auto* d = static_cast<Impl*>(self);
+                if (s == d->stream.get()) d->WriteAhead(bytes);
             },
             this);
         pa_stream_set_underflow_callback(
-            stream.get(), [](pa_stream*, void* self) { static_cast<Impl*>(self)->ranDry = true; },
+            made.get(),
+            [](pa_stream* s, void* self) {
+                auto* d = static_cast<Impl*>(self);
+                if (s == d->stream.get()) d->ranDry = true;
+            },
             this);
         const auto frameBytes = static_cast<std::uint32_t>(FrameBytes());
         const auto bytes = [&](double seconds) {
@@ -201,13 +306,24 @@ struct PulseSoundService::Impl {
         // would only wake it more often.
         // (The two latency flags exclude each other.)
         const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+            PA_STREAM_INTERPOLATE_TIMING |
+            (resting ? PA_STREAM_START_CORKED : PA_STREAM_AUTO_TIMING_UPDATE) |
             (context.ServerRewinds() ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_EARLY_REQUESTS));
-        if (pa_stream_connect_playback(stream.get(), nullptr, &attr, flags,
-                                       given ? &*given : nullptr, nullptr) < 0) {
-            stream.reset();
-            return false;
-        }
+        if (pa_stream_connect_playback(made.get(), nullptr, &attr, flags, given ? &*given : nullptr,
+                                       nullptr) < 0)
+            made.reset();
+        return made;
+    }
+
+    bool OpenStream(std::uint32_t streamRate, std::uint32_t streamBits) {
+        stream.reset();
+        rate = streamRate;
+        bits = streamBits;
+        ResetPlayState();
+        automaticPositions = true;
+        lastSound = Steady::now(); // a new stream does not rest before it has had a tone
+        stream = ConnectStream(false);
+        if (!stream) return false;
         const PulseContext::Setup setup = context.AwaitSetup(
             [&] { return StreamReady(); },
             [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream.get())); },
@@ -218,6 +334,47 @@ struct PulseSoundService::Impl {
         }
         volume.StreamRuns();
         return StreamReady();
+    }
+
+    // On the setup thread, asked by the loop's: a stream silent for IdleAfter gives its
+    // place to a corked one without libpulse's questions. The old one plays on until the
+    // new one is ready, so a key pressed meanwhile sounds; after such a tone the old one
+    // stays, to rest at the next long silence.
+    void Rest() {
+        restAsked = false;
+        if (!StreamReady() || corked || !automaticPositions) return;
+        std::unique_ptr<pa_stream, StreamDeleter> resting = ConnectStream(true);
+        pa_stream* made = resting.get();
+        const PulseContext::Setup setup =
+            made ? context.AwaitSetup([&] { return pa_stream_get_state(made) == PA_STREAM_READY; },
+                                      [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(made)); },
+                                      [&] {
+                                          resting.reset();
+                                          stream.reset();
+                                      })
+                 : PulseContext::Setup::Refused;
+        if (setup == PulseContext::Setup::Silent) return; // the link is dropped
+        // libpulse's clock for a stream (its smoother) takes its start from the stream's
+        // first position: asked now, while it is corked, it stands still until the wake.
+        // Without it, it would count the whole rest as played, and on PipeWire the first
+        // tone after the wake would be placed that far ahead.
+        if (setup == PulseContext::Setup::Ready &&
+            !context.Finish(pa_stream_update_timing_info(made, &SignalDone, &context)))
+            resting.reset();
+        if (!StreamReady() || corked || Steady::now() - lastSound < IdleAfter) return;
+        if (setup == PulseContext::Setup::Refused || !resting) {
+            // Resting as before, libpulse's questions and all, rather than not at all.
+            CorkIdle();
+            return;
+        }
+        stream = std::move(resting);
+        ResetPlayState();
+        automaticPositions = false;
+        corked = true;
+        // Its first request for samples may have come before it took its place.
+        const std::size_t writable = pa_stream_writable_size(stream.get());
+        if (writable != static_cast<std::size_t>(-1) && writable > 0) WriteAhead(writable);
+        volume.StreamRuns();
     }
 
     // Writes the frames from..to: frames before writeIndex again (replacing what is queued),
@@ -273,13 +430,21 @@ struct PulseSoundService::Impl {
         const auto frames = static_cast<std::int64_t>(bytes / FrameBytes());
         WriteFrames(writeIndex, writeIndex + frames);
         mixer->Prune(writeIndex);
-        if (!corked && !mixer->SoundingAfter(writeIndex - frames) &&
+        if (!corked && !restAsked && !mixer->SoundingAfter(writeIndex - frames) &&
             Steady::now() - lastSound >= IdleAfter) {
-            // Not waited for: this runs on the loop's thread.
-            if (pa_operation* op = pa_stream_cork(stream.get(), 1, nullptr, nullptr))
-                pa_operation_unref(op);
-            corked = true;
+            if (automaticPositions)
+                AskToRest();
+            else
+                CorkIdle();
         }
+    }
+
+    void CorkIdle() {
+        // Not waited for: this may run on the loop's thread.
+        if (pa_operation* op = pa_stream_cork(stream.get(), 1, nullptr, nullptr))
+            pa_operation_unref(op);
+        corked = true;
+        StopAskingPositions();
     }
 
     // Uncorks a resting stream; its clock starts again, so the timeline is taken anew.
@@ -290,7 +455,11 @@ struct PulseSoundService::Impl {
             return false;
         }
         corked = false;
+        // A tone follows: the server's requests for samples in the meantime must not
+        // find the stream idle and cork it again.
+        lastSound = Steady::now();
         timeline->Reset();
+        if (!automaticPositions) AskPositionsFromNow();
         return true;
     }
 

@@ -6,7 +6,9 @@ median and spread); then, after each rest (seconds, 36 by default; the stream re
 30 s without a tone), the first press must sound as one unbroken tone, key its dot, and
 come within LIMIT_MS of the awake presses (of the slowest: one press lands anywhere in a
 PipeWire graph cycle, some 5 ms). The median over all rests is printed beside the awake
-median. During the last seconds of each rest the program must cost no CPU.
+median. During the last seconds of each rest the program must cost no CPU and none of its
+threads may wake (a timer that wakes it every second or two costs the server and the
+device's sleep as much as the program).
 Usage: program_key_after_rest.py QUIVEL [REST...] [--report] (--report checks nothing
 about the latencies)"""
 import os
@@ -26,10 +28,25 @@ LIMIT_MS = 2.0
 IDLE_AFTER = 30.0  # the program's promise: no CPU this long after the last tone
 
 
-def cpu_seconds(pid):
+def cpu_ticks(pid):
+    """The program's CPU time so far, in the kernel's whole ticks (compared as integers: a
+    tick's seconds in floating point can differ from zero by a rounding error)."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return int(fields[11]) + int(fields[12])
+
+
+def wakeups(pid):
+    """How often the program's threads have been switched to, all together."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                total += sum(int(line.split()[1]) for line in f
+                             if line.startswith(("voluntary_ctxt", "nonvoluntary_ctxt")))
+        except FileNotFoundError:  # a thread that has just ended
+            pass
+    return total
 
 
 def presses(keyboard, recorder_path, count):
@@ -68,21 +85,26 @@ def attempt():
             program.key("Delete")  # empties the fields: the rest's press keys one dot
             rested_from = time.monotonic()
             time.sleep(max(0.0, min(IDLE_AFTER + 1, rest - 5)))
-            cpu_before, idle_from = cpu_seconds(program.proc.pid), time.monotonic()
+            cpu_before, idle_from = cpu_ticks(program.proc.pid), time.monotonic()
+            woken_before = wakeups(program.proc.pid)
             time.sleep(max(0.0, rest - 0.5 - (time.monotonic() - rested_from)))
-            idle_cpu = cpu_seconds(program.proc.pid) - cpu_before
+            idle_cpu = (cpu_ticks(program.proc.pid) - cpu_before) / os.sysconf("SC_CLK_TCK")
+            woken = wakeups(program.proc.pid) - woken_before
             idle_span = time.monotonic() - idle_from
             # The recorder takes half a second to start: that is the rest's last half second.
             first, tones, steps = presses(keyboard, os.path.join(tmp, f"rest{rest:.0f}.raw"), 1)
             print(f"after {rest:.0f} s: key to tone {first[0] if first else float('nan'):.1f} ms; "
-                  f"{idle_cpu * 1000:.0f} ms of CPU in the rest's last {idle_span:.1f} s")
+                  f"{idle_cpu * 1000:.0f} ms of CPU and {woken} wake-ups in the rest's last "
+                  f"{idle_span:.1f} s")
             checks.true(f"after {rest:.0f} s: one unbroken tone (got {len(tones)}, {steps} steps)",
                         len(tones) == 1 and steps == 0)
             checks.logic(f"after {rest:.0f} s: the press keyed a dot",
                          program.field_text(MORSE_FIELD).strip() == ".")
             if rest - IDLE_AFTER >= 4:
                 checks.true(f"after {rest:.0f} s: no CPU at rest ({idle_cpu * 1000:.0f} ms in "
-                            f"{idle_span:.1f} s)", idle_cpu <= 0.01)
+                            f"{idle_span:.1f} s)", idle_cpu == 0)
+                checks.true(f"after {rest:.0f} s: no thread woken at rest ({woken} wake-ups in "
+                            f"{idle_span:.1f} s)", woken == 0)
             if first:
                 rested.append(first[0])
             if first and not report:
