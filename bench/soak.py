@@ -5,7 +5,12 @@ the Morse field, keying, training rounds, rests of 10 to 40 s, and the frequency
 every few minutes. Every activity is recorded at the sink and its tones counted: a stuck
 tone (one that never stops) or a lost one shows as a wrong count. Once a minute the
 program's descriptors, threads and resident memory are written down; after the first
-minutes they must stay flat.
+minutes they must stay flat. The memory checked is the program's own (anonymous) memory:
+libpulse's pool of memory shared with PulseAudio, where our samples travel, is printed
+beside it but not checked. That pool has a fixed size, and its pages count as resident
+once first written to: small writes against a 400 ms queue keep a couple of hundred of
+its slots in turn, so on PulseAudio it grows by some ten megabytes over the first quarter
+of an hour and then stays put. (PipeWire's server takes the samples inline.)
 
 Run under the test harness, with the accessibility bus:
   scripts/with-private-servers.sh --a11y [--pipewire] /usr/bin/python3 bench/soak.py \\
@@ -30,14 +35,17 @@ rng = random.Random(25)
 
 
 def usage(pid):
+    """Descriptors, threads, the program's own resident memory (MB), and the resident part
+    of the memory it shares with the sound server (MB)."""
     with open(f"/proc/{pid}/status") as f:
         status = dict(line.split(":", 1) for line in f)
     return (len(os.listdir(f"/proc/{pid}/fd")), int(status["Threads"]),
-            int(status["VmRSS"].split()[0]) / 1024)
+            int(status["RssAnon"].split()[0]) / 1024,
+            int(status["RssShmem"].split()[0]) / 1024)
 
 
 checks = Checks()
-samples = []  # (minute, descriptors, threads, MB)
+samples = []  # (minute, descriptors, threads, own MB, shared MB)
 faults = []
 counts = {"playbacks": 0, "taps": 0, "training": 0, "rests": 0, "frequency changes": 0}
 frequency = 800
@@ -54,9 +62,9 @@ with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
         now = time.monotonic()
         if now >= next_sample:
             samples.append(((now - started) / 60, *usage(program.proc.pid)))
-            d, t, mb = samples[-1][1:]
-            print(f"minute {samples[-1][0]:5.1f}: {d} descriptors, {t} threads, {mb:.1f} MB",
-                  flush=True)
+            d, t, mb, shared = samples[-1][1:]
+            print(f"minute {samples[-1][0]:5.1f}: {d} descriptors, {t} threads, {mb:.1f} MB "
+                  f"own, {shared:.1f} MB shared with the server", flush=True)
             next_sample += 60
         if now >= next_frequency:
             frequency = 600 if frequency == 800 else 800
@@ -124,6 +132,7 @@ first, last = settled[0], samples[-1]
 checks.true(f"descriptors flat after minute {first[0]:.0f} ({first[1]} then {last[1]})",
             last[1] <= first[1])
 checks.true(f"threads flat ({first[2]} then {last[2]})", last[2] <= first[2])
-checks.true(f"memory flat after minute {first[0]:.0f} ({first[3]:.1f} then {last[3]:.1f} MB)",
-            last[3] <= first[3] + 2.0)
+checks.true(f"own memory flat after minute {first[0]:.0f} ({first[3]:.1f} then "
+            f"{last[3]:.1f} MB; shared with the server {samples[0][4]:.1f} at the start, "
+            f"{first[4]:.1f} then {last[4]:.1f} MB)", last[3] <= first[3] + 2.0)
 checks.finish()
