@@ -4,7 +4,8 @@
 the same stream the program does) and of the sound server, per second of wall time, with
 no client at all, while the stream runs silent after a tone, and after the service has let
 the output rest. The server has module-suspend-on-idle, as desktops do, and nobody listens
-on the monitor. Run under the private servers:
+on the monitor (on PipeWire, the session manager suspends idle sinks). Run under the
+private servers:
   scripts/with-private-servers.sh --no-x python3 bench/idle_cpu.py build/release/tests/e2e/tone_probe
 (any build of tone_probe). CPU time comes from /proc/PID/task/*/schedstat (nanoseconds)."""
 import glob
@@ -39,8 +40,10 @@ def rate(pids, seconds):
 
 
 server = server_pid()
-subprocess.run(["pactl", "load-module", "module-suspend-on-idle", "timeout=1"], check=True,
-               capture_output=True)
+# PipeWire's session manager suspends an idle sink itself, and has no such module.
+if subprocess.run(["pactl", "load-module", "module-suspend-on-idle", "timeout=1"],
+                  capture_output=True).returncode != 0:
+    print("(no module-suspend-on-idle: the server suspends idle sinks its own way)")
 stop_monitor_listener()
 time.sleep(3)
 (alone,) = rate([server], 20)
