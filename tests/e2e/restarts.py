@@ -149,10 +149,12 @@ class Servers:
 
 
 def _zombie(pid):
+    """Whether the process is dead: a zombie, or reaped already (its /proc entry gone, or
+    going between the open and the read)."""
     try:
         with open(f"/proc/{pid}/stat") as f:
             return f.read().split(")")[-1].split()[0] == "Z"
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError):
         return True
 
 
