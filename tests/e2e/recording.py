@@ -190,6 +190,22 @@ def analyze(path, frequency, rate=RATE):
     return json.loads(out)
 
 
+def join_cut_tones(tones, hole_ms=8.0):
+    """The tones with holes shorter than hole_ms closed. This machine's private PipeWire
+    now and then drops one graph cycle (about 5.3 ms) out of the middle of any low-latency
+    client's tone, whoever plays it (see the note on program_key in CMakeLists.txt): the
+    time is kept, and the tone is cut in two. Tests that judge whether a tone sounded, or
+    how long it lasted from its start to its end, join the two halves."""
+    out = []
+    for t in tones:
+        if out and t["start"] - (out[-1]["start"] + out[-1]["length"]) < hole_ms:
+            end = t["start"] + t["length"]
+            out[-1] = dict(out[-1], length=end - out[-1]["start"], end=end)
+        else:
+            out.append(dict(t))
+    return out
+
+
 class Checks:
     def __init__(self):
         self.failures = []

@@ -26,7 +26,7 @@ import threading
 import time
 
 from program import KEY_FIELD, TEXT_FIELD, Keyboard, Program
-from recording import Checks, Recorder, analyze, server_answers
+from recording import Checks, Recorder, analyze, join_cut_tones, server_answers
 from restarts import Servers, WindowProbe, _pactl
 
 faulthandler.register(signal.SIGUSR1)  # where a stuck run waits: kill -USR1 its PID
@@ -63,20 +63,6 @@ def key_taps(keyboard, count, hold=0.12, pause=0.25):
     return pressed
 
 
-def joined(tones, hole_ms=8.0):
-    """The tones with holes shorter than hole_ms closed. This machine's private PipeWire
-    now and then drops one graph cycle (about 5.3 ms) out of any low-latency client's
-    tone, whoever plays it (see the note on program_key in CMakeLists.txt): a tap cut so
-    is still the sound back."""
-    out = []
-    for t in tones:
-        if out and t["start"] - (out[-1]["start"] + out[-1]["length"]) < hole_ms:
-            out[-1] = dict(out[-1], length=t["start"] + t["length"] - out[-1]["start"])
-        else:
-            out.append(dict(t))
-    return out
-
-
 def taps_heard(tones, recorder, pressed):
     """For each tap, whether one tone began within 60 ms after it. (Only a tap's tones
     count: a playback the restart held up may still be sounding its 40 ms dots.)"""
@@ -88,7 +74,7 @@ def taps_back(keyboard, path):
     """Three taps recorded: the tones heard and, for each tap, whether it sounded."""
     with Recorder(path) as recorder:
         pressed = key_taps(keyboard, 3)
-    tones = joined(analyze(path, 800)["tones"])
+    tones = join_cut_tones(analyze(path, 800)["tones"])
     return tones, taps_heard(tones, recorder, pressed)
 
 

@@ -14,7 +14,7 @@ import tempfile
 import time
 
 from program import TEXT_FIELD, Program
-from recording import Checks, Recorder, analyze, retry, server_pid
+from recording import Checks, Recorder, analyze, join_cut_tones, retry, server_pid
 
 quivel = sys.argv[1]
 STALL = float(sys.argv[2]) if len(sys.argv) > 2 else 3.0
@@ -42,7 +42,7 @@ def attempt():
             program.key("Return")
             time.sleep(0.6)
         checks.logic("ends cleanly", program.terminate() == 0)
-        tones = analyze(path, 800)["tones"]
+        tones = join_cut_tones(analyze(path, 800)["tones"])
         second = analyze(again, 800)["tones"]
 
     starts = [t["start"] for t in tones]
