@@ -353,7 +353,12 @@ struct PulseSoundService::Impl {
                                           stream.reset();
                                       })
                  : PulseContext::Setup::Refused;
-        if (setup == PulseContext::Setup::Silent) return; // the link is dropped
+        if (setup == PulseContext::Setup::Silent) {
+            // The link is dropped: as after any silence, the setup thread tries again, so
+            // that the next key after the rest finds the sound back.
+            AskForStream(rate, bits);
+            return;
+        }
         // libpulse's clock for a stream (its smoother) takes its start from the stream's
         // first position: asked now, while it is corked, it stands still until the wake.
         // Without it, it would count the whole rest as played, and on PipeWire the first
