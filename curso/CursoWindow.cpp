@@ -3,10 +3,14 @@
 
 #include "curso/Export.h"
 #include "curso/Groups.h"
+#include "curso/History.h"
 #include "curso/Koch.h"
+#include "curso/ProgressView.h"
 #include "curso/Score.h"
 #include "platform/qt/KeyRepeatFilter.h"
 
+#include <QAccessible>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -15,18 +19,28 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 
 namespace curso {
 
 namespace {
 
-enum Content { Groups, Words, CallSigns };
+enum Content { Groups, Words, CallSigns, Qso };
+// The names the progress file keeps, in the order of the content box.
+constexpr const char* ContentNames[] = {"grupos", "palavras", "indicativos", "qso"};
+
+// A setting chosen is saved this long after, so that a spin box run up and down is one save.
+constexpr std::chrono::milliseconds SaveDelay(1000);
 
 std::vector<std::string> ListResource(const QString& name) {
     QFile file(name);
@@ -42,6 +56,26 @@ QString Spaced(std::string_view characters) {
         out += QLatin1Char(c);
     }
     return out;
+}
+
+// Until the sheet of its own: what was sent over what was copied, in a monospaced font.
+QString ResultHtml(const QString& verdict, const std::string&, const CopyScore& score) {
+    QString sent, copied;
+    for (const auto& [s, c] : score.pairs) {
+        sent += s ? QLatin1Char(s) : QChar(0x2205);
+        copied += c ? QLatin1Char(c) : QChar(0x2205);
+    }
+    return QStringLiteral("<p><b>%1</b></p><p>%2 de %3 enviados certos, %4 a mais</p>"
+                          "<pre>%5\n%6</pre>")
+        .arg(verdict.toHtmlEscaped())
+        .arg(score.right)
+        .arg(score.sent)
+        .arg(score.extra)
+        .arg(sent.toHtmlEscaped(), copied.toHtmlEscaped());
+}
+
+QString ResultSpoken(const std::string&, const CopyScore& score) {
+    return QStringLiteral("%1 de %2 enviados certos.").arg(score.right).arg(score.sent);
 }
 
 QString Number(double value) {
@@ -70,18 +104,36 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
     words_ = ListResource(QStringLiteral(":/curso/palavras.txt"));
     callSigns_ = ListResource(QStringLiteral(":/curso/indicativos.txt"));
 
+    saveTimer_ = new QTimer(this);
+    saveTimer_->setSingleShot(true);
+    saveTimer_->setInterval(SaveDelay);
+    connect(saveTimer_, &QTimer::timeout, this, [this] { Save(); });
+
     auto* layout = new QVBoxLayout(this);
+    noticeBar_ = new QWidget;
+    auto* noticeRow = new QHBoxLayout(noticeBar_);
+    noticeRow->setContentsMargins(0, 0, 0, 0);
     notice_ = new QLabel;
     notice_->setWordWrap(true);
     notice_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    notice_->hide();
-    layout->addWidget(notice_);
+    notice_->setFocusPolicy(Qt::TabFocus);
+    retrySave_ = new QPushButton(QStringLiteral("Tentar de novo"));
+    saveElsewhere_ = new QPushButton(QStringLiteral("Guardar em outro l&ugar…"));
+    noticeRow->addWidget(notice_, 1);
+    noticeRow->addWidget(retrySave_);
+    noticeRow->addWidget(saveElsewhere_);
+    noticeBar_->hide();
+    layout->addWidget(noticeBar_);
+    connect(retrySave_, &QPushButton::clicked, this, [this] { Save(); });
+    connect(saveElsewhere_, &QPushButton::clicked, this, &CursoWindow::SaveElsewhere);
     tabs_ = new QTabWidget;
     tabs_->setAccessibleName(QStringLiteral("Modo de estudo"));
     auto* copyTab = new QWidget;
     auto* sendTab = new QWidget;
+    progressView_ = new ProgressView;
     tabs_->addTab(copyTab, QStringLiteral("&Receber"));
     tabs_->addTab(sendTab, QStringLiteral("&Transmitir"));
+    tabs_->addTab(progressView_, QStringLiteral("Pro&gresso"));
     layout->addWidget(tabs_);
     BuildCopyTab(copyTab);
     BuildSendTab(sendTab);
@@ -90,16 +142,57 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
         const LoadedProgress loaded = LoadProgress(*progressPath_);
         progress_ = loaded.progress;
         ShowLoadNotice(loaded);
-        saveAllowed_ = loaded.found != LoadedProgress::Found::Unmovable;
+        saveAllowed_ = loaded.found != LoadedProgress::Found::Unmovable &&
+                       loaded.found != LoadedProgress::Found::Unreadable;
+    } else {
+        ShowNotice(QStringLiteral("Não há pasta para guardar o progresso (HOME e XDG_DATA_HOME "
+                                  "não estão definidos): o que você fizer nesta sessão não "
+                                  "será guardado, a não ser que escolha onde guardar."),
+                   false, true);
     }
     ApplyProgress();
+    progressView_->Show(progress_.rounds);
     NewSendGroup();
 }
 
 CursoWindow::~CursoWindow() {
     player_->Stop();
     tone_->Stop();
-    Save(); // the lesson and speeds chosen last are there at the next start
+    // Ended without a close (a signal, the session ending): what is not saved yet is saved
+    // now, and a failure can only be said on standard error.
+    if (dirty_) Save();
+}
+
+void CursoWindow::closeEvent(QCloseEvent* event) {
+    saveTimer_->stop();
+    while (dirty_ && !Save()) {
+        QMessageBox ask(QMessageBox::Warning, QStringLiteral("QUIVEL Curso"),
+                        QStringLiteral("O progresso desta sessão não foi guardado."),
+                        QMessageBox::NoButton, this);
+        ask.setInformativeText(notice_->text());
+        QPushButton* retry =
+            ask.addButton(QStringLiteral("Tentar de novo"), QMessageBox::AcceptRole);
+        QPushButton* elsewhere =
+            ask.addButton(QStringLiteral("Guardar em outro lugar…"), QMessageBox::ActionRole);
+        QPushButton* discard =
+            ask.addButton(QStringLiteral("Fechar sem guardar"), QMessageBox::DestructiveRole);
+        ask.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+        ask.setDefaultButton(retry);
+        ask.exec();
+        if (ask.clickedButton() == discard) {
+            dirty_ = false;
+            break;
+        }
+        if (ask.clickedButton() == elsewhere) {
+            SaveElsewhere();
+            continue;
+        }
+        if (ask.clickedButton() != retry) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
 }
 
 void CursoWindow::BuildCopyTab(QWidget* tab) {
@@ -122,16 +215,30 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
     form->addRow(QStringLiteral("&Duração (min):"), minutes_);
     content_ = new QComboBox;
     content_->addItems({QStringLiteral("Grupos de cinco da lição"), QStringLiteral("Palavras"),
-                        QStringLiteral("Indicativos de chamada")});
+                        QStringLiteral("Indicativos de chamada"), QStringLiteral("QSO")});
     content_->setAccessibleName(QStringLiteral("Conteúdo"));
     form->addRow(QStringLiteral("Co&nteúdo:"), content_);
 
     start_ = new QPushButton(QStringLiteral("&Começar"));
+    listen_ = new QPushButton(QStringLiteral("Ouv&ir a lição"));
+    listen_->setToolTip(QStringLiteral("Toca cada caractere da lição algumas vezes, mostrando-o"));
     export_ = new QPushButton(QStringLiteral("E&xportar WAV…"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(start_);
+    buttons->addWidget(listen_);
     buttons->addWidget(export_);
     buttons->addStretch();
+    timeLeft_ = new QLabel;
+    timeLeft_->setAccessibleName(QStringLiteral("Tempo restante da rodada"));
+    timeLeftTimer_ = new QTimer(this);
+    timeLeftTimer_->setInterval(std::chrono::seconds(1)); // runs only during a round
+    connect(timeLeftTimer_, &QTimer::timeout, this, &CursoWindow::ShowTimeLeft);
+    listening_ = new QLabel;
+    QFont big = listening_->font();
+    big.setPointSizeF(big.pointSizeF() * 3);
+    listening_->setFont(big);
+    listening_->setAlignment(Qt::AlignCenter);
+    listening_->hide();
 
     copy_ = new QPlainTextEdit;
     copy_->setAccessibleName(QStringLiteral("Sua cópia"));
@@ -141,8 +248,8 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
     correct_ = new QPushButton(QStringLiteral("C&orrigir"));
     nextLesson_ = new QPushButton(QStringLiteral("&Próxima lição"));
     nextLesson_->hide();
-    copyResult_ = new QPlainTextEdit;
-    copyResult_->setReadOnly(true);
+    copyResult_ = new QTextBrowser;
+    copyResult_->setOpenLinks(false);
     copyResult_->setTabChangesFocus(true);
     copyResult_->setAccessibleName(QStringLiteral("Resultado da cópia"));
     auto* resultButtons = new QHBoxLayout;
@@ -150,13 +257,23 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
     resultButtons->addWidget(nextLesson_);
     resultButtons->addStretch();
 
-    auto* column = new QVBoxLayout(tab);
-    column->addLayout(form);
-    column->addLayout(buttons);
-    column->addWidget(copyLabel);
-    column->addWidget(copy_, 1);
-    column->addLayout(resultButtons);
-    column->addWidget(copyResult_, 1);
+    // The settings beside the copy and its score, so the score has the window's height.
+    copy_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    copy_->setFixedHeight(copy_->fontMetrics().lineSpacing() * 4 + 12);
+    auto* settings = new QVBoxLayout;
+    settings->addLayout(form);
+    settings->addLayout(buttons);
+    settings->addWidget(timeLeft_);
+    settings->addWidget(listening_);
+    settings->addStretch();
+    auto* work = new QVBoxLayout;
+    work->addWidget(copyLabel);
+    work->addWidget(copy_);
+    work->addLayout(resultButtons);
+    work->addWidget(copyResult_, 1);
+    auto* row = new QHBoxLayout(tab);
+    row->addLayout(settings);
+    row->addLayout(work, 1);
 
     connect(lesson_, &QSpinBox::valueChanged, this, [this] {
         lessonCharacters_->setText(Spaced(LessonCharacters(lesson_->value())));
@@ -168,7 +285,9 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
     });
     for (QSpinBox* box : {effectiveWpm_, frequency_, minutes_})
         connect(box, &QSpinBox::valueChanged, this, &CursoWindow::TakeSettings);
+    connect(content_, &QComboBox::currentIndexChanged, this, &CursoWindow::TakeSettings);
     connect(start_, &QPushButton::clicked, this, &CursoWindow::StartOrStopRound);
+    connect(listen_, &QPushButton::clicked, this, &CursoWindow::ListenToLesson);
     connect(correct_, &QPushButton::clicked, this, &CursoWindow::Correct);
     connect(nextLesson_, &QPushButton::clicked, this, &CursoWindow::NextLesson);
     connect(export_, &QPushButton::clicked, this, &CursoWindow::Export);
@@ -229,20 +348,40 @@ void CursoWindow::BuildSendTab(QWidget* tab) {
     connect(evaluate, &QPushButton::clicked, this, [this] { ShowReading(true); });
 }
 
+void CursoWindow::ShowNotice(const QString& text, bool offerRetry, bool offerElsewhere) {
+    notice_->setText(text);
+    notice_->setAccessibleName(text);
+    retrySave_->setVisible(offerRetry);
+    saveElsewhere_->setVisible(offerElsewhere);
+    noticeBar_->show();
+    std::fprintf(stderr, "quivel-curso: %s\n", text.toLocal8Bit().constData());
+    // Said to a screen reader as it appears, wherever the focus is.
+    QAccessibleEvent alert(notice_, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
 void CursoWindow::ShowLoadNotice(const LoadedProgress& loaded) {
     using Found = LoadedProgress::Found;
+    const QString path = QString::fromStdString(progressPath_.value_or(""));
+    const QString why = QString::fromStdString(loaded.why);
     if (loaded.found == Found::SetAside) {
-        notice_->setText(QStringLiteral("O arquivo de progresso estava danificado ou não é do "
-                                        "QUIVEL Curso; foi guardado como %1 e o curso "
-                                        "recomeça da primeira lição.")
-                             .arg(QString::fromStdString(loaded.setAsideTo)));
-        notice_->show();
+        ShowNotice(QStringLiteral("O arquivo de progresso estava danificado ou não é do "
+                                  "QUIVEL Curso; foi guardado como %1 e o curso "
+                                  "recomeça da primeira lição.")
+                       .arg(QString::fromStdString(loaded.setAsideTo)),
+                   false, false);
     } else if (loaded.found == Found::Unmovable) {
-        notice_->setText(QStringLiteral("O arquivo de progresso %1 está danificado e não pôde "
-                                        "ser posto de lado; o progresso desta sessão não será "
-                                        "guardado.")
-                             .arg(QString::fromStdString(progressPath_.value_or(""))));
-        notice_->show();
+        ShowNotice(QStringLiteral("O arquivo de progresso %1 está danificado e não pôde ser "
+                                  "posto de lado (%2); ele fica como está e o progresso desta "
+                                  "sessão não será guardado nele.")
+                       .arg(path, why),
+                   false, true);
+    } else if (loaded.found == Found::Unreadable) {
+        ShowNotice(QStringLiteral("Não foi possível ler o progresso em %1 (%2). O arquivo fica "
+                                  "como está e nada será gravado nele nesta sessão; o curso "
+                                  "usa os valores iniciais.")
+                       .arg(path, why),
+                   false, true);
     }
 }
 
@@ -255,25 +394,87 @@ void CursoWindow::ApplyProgress() {
     effectiveWpm_->setValue(p.effectiveWordsPerMinute);
     frequency_->setValue(p.frequency);
     minutes_->setValue(p.minutes);
+    for (int i = 0; i < content_->count(); ++i)
+        if (p.content == ContentNames[i]) content_->setCurrentIndex(i);
     progress_ = p;
+    dirty_ = false;
     tone_->SetFrequency(p.frequency); // also when the box already showed it and said nothing
 }
 
 void CursoWindow::TakeSettings() {
+    const Progress before = progress_;
     progress_.lesson = lesson_->value();
     progress_.wordsPerMinute = wpm_->value();
     progress_.effectiveWordsPerMinute = effectiveWpm_->value();
     progress_.frequency = frequency_->value();
     progress_.minutes = minutes_->value();
+    progress_.content = ContentNames[std::max(0, content_->currentIndex())];
+    // Each setting carries the moment it was chosen, so that of two windows the later
+    // choice of the same setting wins and different settings both stay.
+    const Stamp now = Now();
+    const auto mark = [&](Setting setting, bool changed) {
+        if (changed) progress_.changed[setting] = now;
+    };
+    mark(Setting::Lesson, before.lesson != progress_.lesson);
+    mark(Setting::Wpm, before.wordsPerMinute != progress_.wordsPerMinute);
+    mark(Setting::EffectiveWpm,
+         before.effectiveWordsPerMinute != progress_.effectiveWordsPerMinute);
+    mark(Setting::Frequency, before.frequency != progress_.frequency);
+    mark(Setting::Minutes, before.minutes != progress_.minutes);
+    mark(Setting::Content, before.content != progress_.content);
     tone_->SetFrequency(progress_.frequency);
+    if (progress_.changed != before.changed) SaveSoon();
 }
 
-void CursoWindow::Save() {
-    if (!progressPath_ || !saveAllowed_) return;
-    if (!SaveProgress(*progressPath_, progress_)) {
-        notice_->setText(QStringLiteral("Não foi possível guardar o progresso em %1.")
-                             .arg(QString::fromStdString(*progressPath_)));
-        notice_->show();
+void CursoWindow::SaveSoon() {
+    dirty_ = true;
+    saveTimer_->start();
+}
+
+bool CursoWindow::Save() {
+    saveTimer_->stop();
+    if (!progressPath_ || !saveAllowed_) return false;
+    const SaveResult result = SaveProgress(*progressPath_, progress_, pendingRounds_);
+    if (!result.saved) {
+        ShowNotice(
+            QStringLiteral("Não foi possível guardar o progresso em %1: %2. Nada foi "
+                           "perdido ainda: tente de novo ou guarde em outro lugar.")
+                .arg(QString::fromStdString(*progressPath_), QString::fromStdString(result.why)),
+            true, true);
+        return false;
+    }
+    pendingRounds_.clear();
+    dirty_ = false;
+    // Rounds other windows saved meanwhile join this one's history.
+    if (result.merged.rounds != progress_.rounds) {
+        progress_.rounds = result.merged.rounds;
+        progressView_->Show(progress_.rounds);
+    }
+    if (retrySave_->isVisible()) {
+        noticeBar_->hide();
+        retrySave_->hide();
+    }
+    return true;
+}
+
+void CursoWindow::SaveElsewhere() {
+    const QString folder =
+        progressPath_ ? QString::fromStdString(*progressPath_) : QStringLiteral("curso.txt");
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Guardar o progresso em"), folder,
+                                     QStringLiteral("Progresso do QUIVEL Curso (*.txt)"));
+    if (path.isEmpty()) return;
+    std::error_code error;
+    if (!std::filesystem::exists(path.toStdString(), error))
+        pendingRounds_ = progress_.rounds; // a new file takes the whole history
+    progressPath_ = path.toStdString();
+    saveAllowed_ = true;
+    // Everything this window holds is new to that file.
+    for (const Setting s : AllSettings)
+        if (!progress_.changed.count(s)) progress_.changed[s] = Now();
+    dirty_ = true;
+    if (Save()) {
+        ShowNotice(QStringLiteral("O progresso está guardado em %1.").arg(path), false, false);
     }
 }
 
@@ -296,7 +497,13 @@ std::string CursoWindow::NewRoundText() {
 
 void CursoWindow::StartOrStopRound() {
     if (player_->Playing()) {
+        const bool listening = !listening_->isHidden();
         player_->Stop();
+        if (listening) {
+            listenQueue_.clear();
+            RoundEnded();
+            return;
+        }
         // Stopped early: what was sounded is what the copy is scored against.
         roundText_ = std::string(SoundedPart(roundText_, player_->TonesStarted()));
         RoundEnded();
@@ -307,14 +514,68 @@ void CursoWindow::StartOrStopRound() {
     copyResult_->clear();
     nextLesson_->hide();
     start_->setText(QStringLiteral("&Parar"));
+    listen_->setEnabled(false);
     copy_->setFocus();
-    player_->Play(Rhythm(roundText_, CurrentTiming()));
+    const std::vector<Element> elements = Rhythm(roundText_, CurrentTiming());
+    double seconds = 0;
+    for (const Element& e : elements)
+        seconds += e.tone + e.gapAfter;
+    roundEnds_ = std::chrono::steady_clock::now() +
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                     std::chrono::duration<double>(seconds));
+    ShowTimeLeft();
+    timeLeftTimer_->start();
+    player_->Play(elements);
+}
+
+void CursoWindow::ShowTimeLeft() {
+    const auto left =
+        std::chrono::ceil<std::chrono::seconds>(roundEnds_ - std::chrono::steady_clock::now());
+    const long long total = std::max<long long>(0, left.count());
+    timeLeft_->setText(
+        QStringLiteral("Faltam %1:%2").arg(total / 60).arg(total % 60, 2, 10, QLatin1Char('0')));
 }
 
 void CursoWindow::RoundEnded() {
+    timeLeftTimer_->stop(); // nothing ticks at rest
+    timeLeft_->clear();
     start_->setText(QStringLiteral("&Começar"));
+    listen_->setEnabled(true);
+    if (!listening_->isHidden()) {
+        if (!listenQueue_.empty()) return ListenToNextCharacter();
+        listening_->hide();
+        return;
+    }
     copyResult_->setPlainText(
         QStringLiteral("Fim da rodada. Termine de digitar e escolha Corrigir (Alt+O)."));
+}
+
+void CursoWindow::ListenToLesson() {
+    if (player_->Playing()) return;
+    listenQueue_ = std::string(LessonCharacters(progress_.lesson));
+    // The newest character first: it is the one being learnt.
+    std::reverse(listenQueue_.begin(), listenQueue_.end());
+    listening_->show();
+    start_->setText(QStringLiteral("&Parar"));
+    listen_->setEnabled(false);
+    ListenToNextCharacter();
+}
+
+void CursoWindow::ListenToNextCharacter() {
+    constexpr int Times = 3;
+    const char c = listenQueue_.front();
+    listenQueue_.erase(listenQueue_.begin());
+    listening_->setText(QString(QLatin1Char(c)));
+    listening_->setAccessibleName(QStringLiteral("Tocando %1").arg(QLatin1Char(c)));
+    std::string text;
+    for (int i = 0; i < Times; ++i)
+        text += std::string(i ? " " : "") + c;
+    text += "  "; // a word's pause before the next character
+    std::vector<Element> elements = Rhythm(text, CurrentTiming());
+    if (!elements.empty()) elements.back().gapAfter = CurrentTiming().wordGap;
+    start_->setText(QStringLiteral("&Parar"));
+    listen_->setEnabled(false);
+    player_->Play(elements);
 }
 
 void CursoWindow::Correct() {
@@ -325,46 +586,46 @@ void CursoWindow::Correct() {
     if (player_->Playing()) {
         player_->Stop();
         roundText_ = std::string(SoundedPart(roundText_, player_->TonesStarted()));
+        RoundEnded();
     }
-    start_->setText(QStringLiteral("&Começar"));
     const CopyScore score = ScoreCopy(roundText_, copy_->toPlainText().toStdString());
-    QString sent, copied;
-    for (const auto& [s, c] : score.pairs) {
-        sent += s ? QLatin1Char(s) : QLatin1Char('_');
-        copied += c ? QLatin1Char(c) : QLatin1Char('_');
-    }
-    QString text = QStringLiteral("Acertos: %1 de %2 (%3 %)\n")
-                       .arg(score.right)
-                       .arg(score.sent + score.extra)
-                       .arg(Number(100 * score.Fraction()));
-    text += QStringLiteral("Errados: %1, faltando: %2, a mais: %3\n")
-                .arg(score.wrong)
-                .arg(score.missed)
-                .arg(score.extra);
-    text += QStringLiteral("Enviado: %1\nCopiado: %2\n").arg(sent, copied);
-    QStringList errors;
-    for (const auto& [character, tally] : score.byCharacter)
-        if (tally.right < tally.sent)
-            errors << QStringLiteral("%1: %2 de %3 errados")
-                          .arg(QLatin1Char(character))
-                          .arg(tally.sent - tally.right)
-                          .arg(tally.sent);
-    if (!errors.isEmpty())
-        text += QStringLiteral("Erros por caractere: ") + errors.join(u"; ");
-    else
-        text += score.extra ? QStringLiteral("Nenhum caractere enviado foi errado.")
-                            : QStringLiteral("Nenhum erro.");
-    const bool passed = score.Fraction() >= PassingScore && content_->currentIndex() == Groups;
-    if (passed && progress_.lesson < LastLesson) {
-        text += QStringLiteral("\nAprovado! A lição %1 acrescenta %2.")
-                    .arg(progress_.lesson + 1)
-                    .arg(QLatin1Char(KochOrder[static_cast<std::size_t>(progress_.lesson) + 1]));
+    std::optional<Round> round = RoundFrom(score, Now());
+    const bool groups = content_->currentIndex() == Groups;
+    const bool passed = round && score.Fraction() >= PassingScore && groups;
+
+    // The verdict first, then the count, then the sheet of what was sent and copied.
+    QString verdict;
+    if (!round) {
+        verdict = score.sent ? QStringLiteral("Nada foi copiado: esta rodada não conta como nota.")
+                             : QStringLiteral("Nada foi enviado ainda: esta rodada não conta.");
+    } else if (passed && progress_.lesson < LastLesson) {
+        verdict = QStringLiteral("Aprovado! A lição %1 acrescenta %2.")
+                      .arg(progress_.lesson + 1)
+                      .arg(QLatin1Char(KochOrder[static_cast<std::size_t>(progress_.lesson) + 1]));
         nextLesson_->show();
+    } else if (passed) {
+        verdict = QStringLiteral("Aprovado na última lição: o curso está completo!");
+    } else if (score.Fraction() >= PassingScore) {
+        verdict = QStringLiteral("Acima de 90 %. Só os grupos de cinco passam de lição.");
+    } else {
+        verdict = QStringLiteral("Faltam %1 pontos para 90 %.")
+                      .arg(Number(100 * (PassingScore - score.Fraction())));
     }
-    copyResult_->setPlainText(text);
-    progress_.lastScores.push_back(score.Fraction());
-    if (progress_.lastScores.size() > KeptScores)
-        progress_.lastScores.erase(progress_.lastScores.begin());
+    copyResult_->setHtml(ResultHtml(verdict, roundText_, score));
+    copyResult_->setAccessibleDescription(verdict + QLatin1Char(' ') +
+                                          ResultSpoken(roundText_, score));
+    QAccessibleEvent changed(copyResult_, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+    if (!round) return;
+    round->lesson = progress_.lesson;
+    round->wordsPerMinute = progress_.wordsPerMinute;
+    round->effectiveWordsPerMinute = progress_.effectiveWordsPerMinute;
+    round->content = progress_.content;
+    progress_.rounds.push_back(*round);
+    pendingRounds_.push_back(*round);
+    progressView_->Show(progress_.rounds);
+    roundText_.clear(); // corrected once: a second Corrigir is not a second round
+    dirty_ = true;
     Save();
 }
 

@@ -1,5 +1,11 @@
 // SPDX-License-Identifier: MIT
-// QUIVEL Curso's window: copying (Receber) and sending (Transmitir) in two tabs.
+// QUIVEL Curso's window: copying (Receber), sending (Transmitir) and the learner's history
+// (Progresso) in three tabs.
+//
+// What the learner chooses and scores is saved as it happens (a moment after a setting
+// changes, at once after a round is corrected) and merged with what other windows saved,
+// so no window's close or crash loses another's work. A save that fails is said in a line
+// over the tabs, with a retry and a save elsewhere; closing with unsaved work asks first.
 #pragma once
 
 #include "curso/CoursePlayer.h"
@@ -10,6 +16,7 @@
 #include "tonegen/ToneGen.h"
 
 #include <QWidget>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <random>
@@ -23,8 +30,12 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QTextBrowser;
+class QTimer;
 
 namespace curso {
+
+class ProgressView;
 
 class CursoWindow : public QWidget {
     Q_OBJECT
@@ -37,13 +48,22 @@ public:
     // What the copying round sends, once started (for the export and for tests).
     const std::string& RoundText() const { return roundText_; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void BuildCopyTab(QWidget* tab);
     void BuildSendTab(QWidget* tab);
     void ShowLoadNotice(const LoadedProgress& loaded);
     void ApplyProgress();
     void TakeSettings();
-    void Save();
+    bool Save();
+    void SaveSoon();
+    void SaveElsewhere();
+    void ShowNotice(const QString& text, bool offerRetry, bool offerElsewhere);
+    void ShowTimeLeft();
+    void ListenToLesson();
+    void ListenToNextCharacter();
     Timing CurrentTiming() const;
     std::string NewRoundText();
     void StartOrStopRound();
@@ -62,13 +82,19 @@ private:
     CoursePlayer* player_;
     std::optional<std::string> progressPath_;
     bool saveAllowed_ = true;
-    Progress progress_;
+    bool dirty_ = false;               // settings or rounds not yet in the file
+    Progress progress_;                // this window's settings and the history it knows
+    std::vector<Round> pendingRounds_; // scored here, not yet in the file
+    QTimer* saveTimer_;
     std::mt19937 random_;
     std::vector<std::string> words_, callSigns_;
     std::string roundText_;
 
     QTabWidget* tabs_;
+    QWidget* noticeBar_;
     QLabel* notice_;
+    QPushButton* retrySave_;
+    QPushButton* saveElsewhere_;
     QSpinBox* lesson_;
     QLabel* lessonCharacters_;
     QSpinBox* wpm_;
@@ -77,11 +103,18 @@ private:
     QSpinBox* minutes_;
     QComboBox* content_;
     QPushButton* start_;
+    QPushButton* listen_;
+    QLabel* timeLeft_;
+    QTimer* timeLeftTimer_;
+    std::chrono::steady_clock::time_point roundEnds_;
     QPlainTextEdit* copy_;
     QPushButton* correct_;
-    QPlainTextEdit* copyResult_;
+    QTextBrowser* copyResult_;
+    QLabel* listening_;
+    std::string listenQueue_;
     QPushButton* nextLesson_;
     QPushButton* export_;
+    ProgressView* progressView_;
 
     QLabel* sendGroup_;
     QLineEdit* keyField_;

@@ -5,66 +5,350 @@
 #include "curso/Timing.h"
 #include "platform/FileWrite.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
+#include <limits>
 #include <locale>
 #include <set>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace curso {
 
 namespace {
 
-constexpr const char* Header = "QUIVEL Curso progress 1";
-constexpr std::size_t LargestFile = 64 * 1024; // far past any file of ours
+constexpr std::string_view HeaderStart = "QUIVEL Curso progress ";
+constexpr int Version = 2;
+// Far past any file of ours: a round is some 200 bytes, so this is years of daily rounds.
+constexpr std::size_t LargestFile = 32 * 1024 * 1024;
+
+constexpr std::pair<Setting, const char*> SettingNames[] = {
+    {Setting::Lesson, "lesson"},
+    {Setting::Wpm, "wpm"},
+    {Setting::EffectiveWpm, "effective-wpm"},
+    {Setting::Frequency, "frequency"},
+    {Setting::Minutes, "minutes"},
+    {Setting::Content, "content"},
+};
+
+std::optional<Setting> SettingNamed(std::string_view name) {
+    for (const auto& [setting, settingName] : SettingNames)
+        if (name == settingName) return setting;
+    return std::nullopt;
+}
+
+bool ParseInt(std::string_view text, long long least, long long most, long long& value) {
+    if (text.empty() || text.size() > 19) return false;
+    long long read = 0;
+    std::size_t i = 0;
+    const bool negative = text[0] == '-';
+    if (negative) ++i;
+    if (i == text.size()) return false;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        read = read * 10 + (text[i] - '0');
+    }
+    if (negative) read = -read;
+    if (read < least || read > most) return false;
+    value = read;
+    return true;
+}
 
 bool ReadInt(std::istringstream& in, int& value, int least, int most) {
+    std::string word;
     long long read = 0;
-    if (!(in >> read) || read < least || read > most) return false;
+    if (!(in >> word) || !ParseInt(word, least, most, read)) return false;
     value = static_cast<int>(read);
     return true;
 }
 
+// A content name is a plain lower-case word, so that a later version's kinds read too.
+bool IsContentName(std::string_view name) {
+    if (name.empty() || name.size() > 32) return false;
+    for (const char c : name)
+        if (!((c >= 'a' && c <= 'z') || c == '-')) return false;
+    return true;
+}
+
+// "ch=" then the character itself then "sent,right": the character is one byte at a fixed
+// place, so '=', ',' and '/' of the Koch order need no escaping.
+std::string CharacterToken(char c, const CharacterTally& tally) {
+    return std::string("ch=") + c + std::to_string(tally.sent) + ',' + std::to_string(tally.right);
+}
+
+bool IsScoredCharacter(char c) {
+    return c > ' ' && c < 127;
+}
+
+std::string RoundLine(const Round& r) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << "round when=" << r.when << " lesson=" << r.lesson << " wpm=" << r.wordsPerMinute
+        << " ewpm=" << r.effectiveWordsPerMinute;
+    if (!r.content.empty()) out << " content=" << r.content;
+    out << " sent=" << r.sent << " right=" << r.right << " wrong=" << r.wrong
+        << " missed=" << r.missed << " extra=" << r.extra;
+    for (const auto& [c, tally] : r.characters)
+        out << ' ' << CharacterToken(c, tally);
+    for (const auto& [pair, count] : r.confusions)
+        out << " cf=" << pair.first << pair.second << count;
+    return out.str();
+}
+
+std::optional<Round> ParseRound(std::istringstream& in) {
+    constexpr long long Most = 100'000'000;
+    Round r;
+    std::string token;
+    std::set<std::string> seen;
+    while (in >> token) {
+        const std::size_t equals = token.find('=');
+        if (equals == std::string::npos) return std::nullopt;
+        const std::string name = token.substr(0, equals);
+        const std::string_view value = std::string_view(token).substr(equals + 1);
+        long long n = 0;
+        if (name == "ch") {
+            if (value.size() < 4 || !IsScoredCharacter(value[0])) return std::nullopt;
+            const std::string_view counts = value.substr(1);
+            const std::size_t comma = counts.find(',');
+            long long sent = 0, right = 0;
+            if (comma == std::string_view::npos ||
+                !ParseInt(counts.substr(0, comma), 0, Most, sent) ||
+                !ParseInt(counts.substr(comma + 1), 0, sent, right))
+                return std::nullopt;
+            if (!r.characters.emplace(value[0], CharacterTally{int(sent), int(right)}).second)
+                return std::nullopt;
+            continue;
+        }
+        if (name == "cf") {
+            if (value.size() < 3 || !IsScoredCharacter(value[0]) || !IsScoredCharacter(value[1]) ||
+                !ParseInt(value.substr(2), 1, Most, n) ||
+                !r.confusions.emplace(std::pair(value[0], value[1]), int(n)).second)
+                return std::nullopt;
+            continue;
+        }
+        if (!seen.insert(name).second) return std::nullopt;
+        if (name == "when") {
+            if (!ParseInt(value, 0, std::numeric_limits<Stamp>::max() / 10, n)) return {};
+            r.when = n;
+        } else if (name == "content") {
+            if (!IsContentName(value)) return std::nullopt;
+            r.content = value;
+        } else {
+            int* field = name == "lesson"   ? &r.lesson
+                         : name == "wpm"    ? &r.wordsPerMinute
+                         : name == "ewpm"   ? &r.effectiveWordsPerMinute
+                         : name == "sent"   ? &r.sent
+                         : name == "right"  ? &r.right
+                         : name == "wrong"  ? &r.wrong
+                         : name == "missed" ? &r.missed
+                         : name == "extra"  ? &r.extra
+                                            : nullptr;
+            if (!field) continue; // a later version's detail of the round
+            if (!ParseInt(value, 0, Most, n)) return std::nullopt;
+            *field = static_cast<int>(n);
+        }
+    }
+    if (r.right + r.wrong + r.missed != r.sent) return std::nullopt;
+    return r;
+}
+
+std::string Reason(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "o disco está cheio";
+    case EACCES:
+    case EPERM:
+        return "sem permissão";
+    case EROFS:
+        return "o disco é só de leitura";
+    case ENOENT:
+        return "a pasta não existe (um disco ou pasta sincronizada não montados?)";
+    case ENOTDIR:
+        return "um arquivo está no lugar de uma pasta do caminho";
+    case EISDIR:
+        return "há uma pasta no lugar do arquivo";
+    case ELOOP:
+        return "um laço de links simbólicos";
+    default:
+        return std::strerror(error);
+    }
+}
+
+// Why a whole write of `size` bytes to `path` failed, found after the fact: the write
+// itself only says that it failed.
+std::string WhyNotWritten(const std::string& path, std::size_t size) {
+    namespace fs = std::filesystem;
+    const std::string folder = fs::path(path).parent_path().string();
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return Reason(errno);
+    if (!S_ISDIR(st.st_mode)) return Reason(ENOTDIR);
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Reason(EISDIR);
+    if (::access(folder.c_str(), W_OK) != 0) return Reason(errno);
+    if (::stat(path.c_str(), &st) == 0 && ::access(path.c_str(), W_OK) != 0) return Reason(errno);
+    struct statvfs disk {};
+    if (::statvfs(folder.c_str(), &disk) == 0 &&
+        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < size + 65536)
+        return Reason(ENOSPC);
+    return "erro de escrita";
+}
+
+// Holds an advisory lock on "<path>.lock" beside the file while a window merges and writes,
+// so that two windows saving at once do not each write over the other's merge.
+class SaveLock {
+public:
+    explicit SaveLock(const std::string& path)
+        : fd_(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (fd_ < 0) return;
+        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~SaveLock() {
+        if (fd_ >= 0) ::close(fd_); // closing lets the lock go
+    }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+
+private:
+    int fd_;
+};
+
+enum class ReadOutcome { Missing, Read, Unreadable };
+
+// The file's text; Unreadable with the reason when it exists (or its link does) but
+// cannot be read now.
+ReadOutcome ReadFile(const std::string& path, std::string& text, std::string& why) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status link = fs::symlink_status(path, error);
+    if (!fs::exists(link)) return ReadOutcome::Missing;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        why = errno == ENOENT ? "o link aponta para um lugar que não existe agora (um disco ou "
+                                "pasta sincronizada não montados?)"
+                              : Reason(errno);
+        return ReadOutcome::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode)) return ReadOutcome::Read; // a folder: not ours, set aside
+    if (static_cast<std::uintmax_t>(st.st_size) > LargestFile) return ReadOutcome::Read;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = Reason(errno);
+        return ReadOutcome::Unreadable;
+    }
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            why = Reason(errno);
+            ::close(fd);
+            return ReadOutcome::Unreadable;
+        }
+        if (got == 0) break;
+        content.append(buffer, static_cast<std::size_t>(got));
+        if (content.size() > LargestFile) break;
+    }
+    ::close(fd);
+    text = std::move(content);
+    return ReadOutcome::Read;
+}
+
 } // namespace
+
+Stamp Now() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::optional<Round> RoundFrom(const CopyScore& score, Stamp when) {
+    if (score.sent == 0 || score.right + score.wrong + score.extra == 0) return std::nullopt;
+    Round r;
+    r.when = when;
+    r.sent = score.sent;
+    r.right = score.right;
+    r.wrong = score.wrong;
+    r.missed = score.missed;
+    r.extra = score.extra;
+    r.characters = score.byCharacter;
+    for (const auto& [sent, copied] : score.pairs)
+        if (sent && copied && sent != copied) ++r.confusions[{sent, copied}];
+    return r;
+}
 
 std::optional<std::string> ProgressPath() {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     // An empty or relative XDG_DATA_HOME is to be ignored.
     if (dataHome && dataHome[0] == '/') return std::string(dataHome) + "/quivel/curso.txt";
     const char* home = std::getenv("HOME");
-    if (home && home[0]) return std::string(home) + "/.local/share/quivel/curso.txt";
+    if (home && home[0] == '/') return std::string(home) + "/.local/share/quivel/curso.txt";
     return std::nullopt;
 }
 
 std::string ProgressText(const Progress& p) {
     std::ostringstream out;
     out.imbue(std::locale::classic()); // the file reads the same in every locale
-    out << Header << '\n'
+    out << HeaderStart << Version << '\n'
         << "lesson " << p.lesson << '\n'
         << "wpm " << p.wordsPerMinute << '\n'
         << "effective-wpm " << p.effectiveWordsPerMinute << '\n'
         << "frequency " << p.frequency << '\n'
         << "minutes " << p.minutes << '\n'
-        << "scores";
-    for (const double score : p.lastScores)
-        out << ' ' << score;
-    out << '\n';
+        << "content " << p.content << '\n';
+    if (!p.changed.empty()) {
+        out << "changed";
+        for (const auto& [setting, name] : SettingNames)
+            if (const auto at = p.changed.find(setting); at != p.changed.end())
+                out << ' ' << name << ' ' << at->second;
+        out << '\n';
+    }
+    for (const std::string& line : p.unknownLines)
+        out << line << '\n';
+    for (const Round& r : p.rounds)
+        out << RoundLine(r) << '\n';
     return out.str();
 }
 
 std::optional<Progress> ParseProgress(const std::string& text) {
     std::istringstream lines(text);
     std::string line;
-    if (!std::getline(lines, line) || line != Header) return std::nullopt;
+    const auto trimmed = [](std::string& s) {
+        // Line ends of other systems and blanks an editor left at the end are no damage.
+        while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
+            s.pop_back();
+    };
+    if (!std::getline(lines, line)) return std::nullopt;
+    trimmed(line);
+    // Ours in any version: a later one's lines that this one does not know are kept.
+    long long version = 0;
+    if (!line.starts_with(HeaderStart) ||
+        !ParseInt(std::string_view(line).substr(HeaderStart.size()), 1, 1000, version))
+        return std::nullopt;
     Progress p;
     std::set<std::string> seen;
+    std::vector<double> legacyScores;
     while (std::getline(lines, line)) {
+        trimmed(line);
         if (line.empty()) continue;
         std::istringstream in(line);
         in.imbue(std::locale::classic());
         std::string name;
         in >> name;
+        if (name == "round") {
+            const std::optional<Round> r = ParseRound(in);
+            if (!r) return std::nullopt;
+            p.rounds.push_back(*r);
+            continue;
+        }
         if (!seen.insert(name).second) return std::nullopt;
         bool ok = false;
         if (name == "lesson") {
@@ -77,51 +361,144 @@ std::optional<Progress> ParseProgress(const std::string& text) {
             ok = ReadInt(in, p.frequency, 200, 2000);
         } else if (name == "minutes") {
             ok = ReadInt(in, p.minutes, 1, 30);
-        } else if (name == "scores") {
-            double score = 0;
+        } else if (name == "content") {
+            ok = static_cast<bool>(in >> p.content) && IsContentName(p.content);
+        } else if (name == "changed") {
+            std::string settingName;
             ok = true;
-            while (in >> score) {
-                if (!(score >= 0 && score <= 1) || p.lastScores.size() == KeptScores) return {};
-                p.lastScores.push_back(score);
+            while (ok && in >> settingName) {
+                long long at = 0;
+                std::string word;
+                ok = static_cast<bool>(in >> word) &&
+                     ParseInt(word, 0, std::numeric_limits<Stamp>::max() / 10, at);
+                if (const std::optional<Setting> setting = SettingNamed(settingName); ok && setting)
+                    p.changed[*setting] = at;
             }
-            if (!in.eof()) return std::nullopt;
+        } else if (name == "scores") {
+            // The first version kept only the last rounds' scores: they stay as rounds of
+            // unknown date.
+            std::string word;
+            ok = true;
+            while (ok && in >> word) {
+                std::istringstream number(word);
+                number.imbue(std::locale::classic());
+                double score = -1;
+                ok = (number >> score) && number.eof() && score >= 0 && score <= 1;
+                legacyScores.push_back(score);
+            }
+        } else {
+            p.unknownLines.push_back(line); // a later version's setting
+            continue;
         }
         if (!ok) return std::nullopt;
-        if (name != "scores" && !(in >> std::ws).eof()) return std::nullopt;
+        if (!(in >> std::ws).eof()) return std::nullopt;
     }
     if (p.effectiveWordsPerMinute > p.wordsPerMinute) return std::nullopt;
+    std::vector<Round> legacy;
+    for (const double score : legacyScores) {
+        Round r;
+        r.lesson = p.lesson;
+        r.sent = 1000;
+        r.right = static_cast<int>(std::lround(score * 1000));
+        r.missed = r.sent - r.right;
+        legacy.push_back(r);
+    }
+    p.rounds.insert(p.rounds.begin(), legacy.begin(), legacy.end());
     return p;
 }
 
 LoadedProgress LoadProgress(const std::string& path) {
     namespace fs = std::filesystem;
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(path, error))) return {};
-    std::string text;
-    if (fs::is_regular_file(path, error) && fs::file_size(path, error) <= LargestFile) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        if (in) text = content.str();
-    }
     using Found = LoadedProgress::Found;
+    std::string text, why;
+    switch (ReadFile(path, text, why)) {
+    case ReadOutcome::Missing:
+        return {};
+    case ReadOutcome::Unreadable:
+        return {Progress{}, Found::Unreadable, {}, why};
+    case ReadOutcome::Read:
+        break;
+    }
     if (const std::optional<Progress> progress = ParseProgress(text))
-        return {*progress, Found::Read, {}};
+        return {*progress, Found::Read, {}, {}};
     // Set aside under a name not yet taken, so that no earlier damaged file is lost.
+    std::error_code error;
     std::string aside = path + ".danificado";
     for (int n = 1; fs::exists(fs::symlink_status(aside, error)); ++n)
         aside = path + ".danificado." + std::to_string(n);
-    fs::rename(path, aside, error);
-    if (error) return {Progress{}, Found::Unmovable, {}};
-    return {Progress{}, Found::SetAside, aside};
+    if (::rename(path.c_str(), aside.c_str()) != 0)
+        return {Progress{}, Found::Unmovable, {}, Reason(errno)};
+    return {Progress{}, Found::SetAside, aside, {}};
 }
 
-bool SaveProgress(const std::string& path, const Progress& progress) {
+Progress Merged(const Progress& file, const Progress& window, const std::vector<Round>& newRounds) {
+    Progress merged = file;
+    const auto stamp = [](const Progress& p, Setting s) {
+        const auto at = p.changed.find(s);
+        return at == p.changed.end() ? std::optional<Stamp>{} : std::optional<Stamp>{at->second};
+    };
+    for (const Setting s : AllSettings) {
+        const std::optional<Stamp> ours = stamp(window, s), theirs = stamp(file, s);
+        if (!ours || (theirs && *theirs >= *ours)) continue;
+        merged.changed[s] = *ours;
+        switch (s) {
+        case Setting::Lesson:
+            merged.lesson = window.lesson;
+            break;
+        case Setting::Wpm:
+            merged.wordsPerMinute = window.wordsPerMinute;
+            break;
+        case Setting::EffectiveWpm:
+            merged.effectiveWordsPerMinute = window.effectiveWordsPerMinute;
+            break;
+        case Setting::Frequency:
+            merged.frequency = window.frequency;
+            break;
+        case Setting::Minutes:
+            merged.minutes = window.minutes;
+            break;
+        case Setting::Content:
+            merged.content = window.content;
+            break;
+        }
+    }
+    // Two speeds chosen in two windows must still make a valid pair.
+    if (merged.effectiveWordsPerMinute > merged.wordsPerMinute)
+        merged.effectiveWordsPerMinute = merged.wordsPerMinute;
+    merged.rounds.insert(merged.rounds.end(), newRounds.begin(), newRounds.end());
+    return merged;
+}
+
+SaveResult SaveProgress(const std::string& path, const Progress& window,
+                        const std::vector<Round>& newRounds) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    const std::string text = ProgressText(progress);
-    return platform::WriteWholeFile(path, reinterpret_cast<const std::uint8_t*>(text.data()),
-                                    text.size());
+    fs::create_directories(fs::path(path).parent_path(), error);
+    if (error) return {false, Reason(error.value()), {}};
+    SaveLock lock(path);
+    std::string text, why;
+    Progress file;
+    switch (ReadFile(path, text, why)) {
+    case ReadOutcome::Missing:
+        break;
+    case ReadOutcome::Unreadable:
+        return {false, why, {}};
+    case ReadOutcome::Read:
+        // A file made unreadable meanwhile is not ours to write over; one another window
+        // has not yet written is the defaults.
+        if (std::optional<Progress> read = ParseProgress(text))
+            file = std::move(*read);
+        else
+            return {false, "o arquivo foi trocado por outro que não é do QUIVEL Curso", {}};
+        break;
+    }
+    // Settings this window never chose, it does not hold either: the file's stay.
+    Progress merged = Merged(file, window, newRounds);
+    const std::string out = ProgressText(merged);
+    if (!platform::WriteWholeFile(path, reinterpret_cast<const std::uint8_t*>(out.data()),
+                                  out.size()))
+        return {false, WhyNotWritten(path, out.size()), {}};
+    return {true, {}, std::move(merged)};
 }
 
 } // namespace curso

@@ -2,55 +2,121 @@
 // The learner's progress, kept between sessions in the user's data folder
 // ($XDG_DATA_HOME/quivel/curso.txt, else ~/.local/share/quivel/curso.txt).
 //
-// A small text file of "name value" lines under a first line that names the format. A
-// file that is damaged or is not ours is never read in part and never overwritten: it is
-// set aside beside itself (curso.txt.danificado, or .danificado.1 and on when that name is
-// taken) and the course starts afresh, saying so.
+// A small text file of "name value" lines under a first line that names the format:
+//
+//   QUIVEL Curso progress 2
+//   lesson 5                      the settings the learner chose last
+//   wpm 20
+//   ...
+//   changed lesson 1765000000000 wpm 1765000000000 ...   when each setting was chosen
+//   round when=... lesson=5 ...   one line a corrected round, oldest first
+//
+// Several windows may run at once, and any may be closed or killed at any moment, so no
+// window writes its own picture of the progress over the file: a save re-reads the file
+// under a lock, takes each setting from whichever side changed it last, appends the
+// rounds this window scored since its last save, and writes the whole back. Lines of a
+// later version that this one does not know are kept as they are.
+//
+// Only a file that is really damaged (not our header, or a value that cannot be read) is
+// set aside beside itself (curso.txt.danificado, or .danificado.1 and on) and the course
+// starts afresh, saying so. A file that cannot be read now (no permission, a link to a
+// folder that is not mounted) is left where it is and not written over: it is most likely
+// good progress that the learner can get back.
 #pragma once
 
+#include "curso/Score.h"
+
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace curso {
 
+// Milliseconds since the epoch, the moments the file keeps.
+using Stamp = std::int64_t;
+Stamp Now();
+
+// One corrected copying round.
+struct Round {
+    Stamp when = 0;
+    int lesson = 1;
+    int wordsPerMinute = 0;
+    int effectiveWordsPerMinute = 0;
+    std::string content; // "grupos", "palavras", ... ("" when not known)
+    int sent = 0, right = 0, wrong = 0, missed = 0, extra = 0;
+    std::map<char, CharacterTally> characters;
+    std::map<std::pair<char, char>, int> confusions; // (sent, copied as) -> how often
+
+    // The round's score, as the pass mark reads it: extra characters count against it.
+    double Score() const { return sent + extra ? static_cast<double>(right) / (sent + extra) : 0; }
+    bool operator==(const Round&) const = default;
+};
+
+// A round as the score found it; nothing when there is nothing to score (nothing was sent,
+// or nothing at all was copied: a round stopped at once or not tried is not a score).
+std::optional<Round> RoundFrom(const CopyScore& score, Stamp when);
+
+// The settings a window keeps, each with the moment it was last chosen.
+enum class Setting { Lesson, Wpm, EffectiveWpm, Frequency, Minutes, Content };
+inline constexpr Setting AllSettings[] = {Setting::Lesson,       Setting::Wpm,
+                                          Setting::EffectiveWpm, Setting::Frequency,
+                                          Setting::Minutes,      Setting::Content};
+
 struct Progress {
     int lesson = 1;
-    int wordsPerMinute = 20;          // the character speed
-    int effectiveWordsPerMinute = 10; // the Farnsworth speed
-    int frequency = 700;              // Hz
-    int minutes = 1;                  // the length of a copying round
-    std::vector<double> lastScores;   // the latest rounds' scores, 0..1, oldest first
+    int wordsPerMinute = 20;               // the character speed
+    int effectiveWordsPerMinute = 10;      // the Farnsworth speed
+    int frequency = 700;                   // Hz
+    int minutes = 1;                       // the length of a copying round
+    std::string content = "grupos";        // what a copying round sends
+    std::map<Setting, Stamp> changed;      // when each setting was chosen (absent: never)
+    std::vector<Round> rounds;             // oldest first
+    std::vector<std::string> unknownLines; // a later version's, kept as they were
 
     bool operator==(const Progress&) const = default;
 };
-
-inline constexpr std::size_t KeptScores = 10;
 
 // Where the progress lives, or nothing when neither XDG_DATA_HOME nor HOME is set.
 std::optional<std::string> ProgressPath();
 
 struct LoadedProgress {
     enum class Found {
-        Nothing,   // no file yet: the first lesson's defaults
-        Read,      // the file's progress
-        SetAside,  // a damaged or foreign file, now at setAsideTo; defaults
-        Unmovable, // a damaged or foreign file that could not be moved: defaults, and
-                   // the file must not be written over
+        Nothing,    // no file yet: the first lesson's defaults
+        Read,       // the file's progress
+        SetAside,   // a damaged or foreign file, now at setAsideTo; defaults
+        Unmovable,  // a damaged or foreign file that could not be moved: defaults, and
+                    // the file must not be written over
+        Unreadable, // a file that cannot be read now (permissions, a dangling link, a
+                    // folder not mounted): left in place, defaults, not written over
     };
     Progress progress;
     Found found = Found::Nothing;
     std::string setAsideTo;
+    std::string why; // for Unreadable and Unmovable: the reason, in Portuguese
 };
 
 // Reads the progress from `path`; a missing file gives the first lesson's defaults.
 LoadedProgress LoadProgress(const std::string& path);
-// Writes the progress whole (an earlier file stays whole if writing fails); false on
-// failure.
-bool SaveProgress(const std::string& path, const Progress& progress);
+
+// What a window has to save: the settings it holds (with the moments they were chosen)
+// and the rounds it scored that are not in the file yet.
+struct SaveResult {
+    bool saved = false;
+    std::string why; // when not saved: the reason, in Portuguese
+    Progress merged; // what the file holds now (when saved)
+};
+SaveResult SaveProgress(const std::string& path, const Progress& window,
+                        const std::vector<Round>& newRounds);
 
 // The text of the file, and back; nothing for a text that is not a whole, valid one.
 std::string ProgressText(const Progress& progress);
 std::optional<Progress> ParseProgress(const std::string& text);
+
+// The file's settings and rounds joined with a window's: for each setting the later
+// choice wins (the file's on a tie); the window's new rounds are appended.
+Progress Merged(const Progress& file, const Progress& window, const std::vector<Round>& newRounds);
 
 } // namespace curso

@@ -16,6 +16,7 @@ namespace curso {
 struct CharacterTally {
     int sent = 0;  // how often it was sent
     int right = 0; // how often it was copied right
+    bool operator==(const CharacterTally&) const = default;
 };
 
 struct CopyScore {

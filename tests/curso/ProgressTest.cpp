@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <locale>
+#include <unistd.h>
 
 using namespace curso;
 namespace fs = std::filesystem;
@@ -35,6 +37,24 @@ protected:
     std::string path;
 };
 
+// A round with every kind of character the file must keep apart from its separators.
+Round SampleRound(Stamp when) {
+    Round r;
+    r.when = when;
+    r.lesson = 23;
+    r.wordsPerMinute = 25;
+    r.effectiveWordsPerMinute = 12;
+    r.content = "grupos";
+    r.sent = 10;
+    r.right = 7;
+    r.wrong = 2;
+    r.missed = 1;
+    r.extra = 1;
+    r.characters = {{'K', {4, 4}}, {',', {2, 1}}, {'=', {2, 1}}, {'/', {2, 1}}};
+    r.confusions = {{{',', '='}, 1}, {{'=', ','}, 1}};
+    return r;
+}
+
 TEST_F(ProgressStore, SavedProgressReadsBackInAnyLocale) {
     Progress p;
     p.lesson = 7;
@@ -42,18 +62,96 @@ TEST_F(ProgressStore, SavedProgressReadsBackInAnyLocale) {
     p.effectiveWordsPerMinute = 12;
     p.frequency = 650;
     p.minutes = 3;
-    p.lastScores = {0.5, 0.925, 1};
+    p.content = "palavras";
+    for (const Setting s : AllSettings)
+        p.changed[s] = 1765000000000;
     // A locale with a decimal comma must not change the file.
     try {
         std::locale::global(std::locale("pt_BR.UTF-8"));
     } catch (const std::runtime_error&) {
     }
-    ASSERT_TRUE(SaveProgress(path, p)); // creates the folder
+    const SaveResult saved = SaveProgress(path, p, {SampleRound(1765000000001)});
     std::locale::global(std::locale::classic());
-    EXPECT_NE(Read(path).find("scores 0.5 0.925 1\n"), std::string::npos);
+    ASSERT_TRUE(saved.saved) << saved.why; // creates the folder
+    EXPECT_NE(Read(path).find("lesson 7\n"), std::string::npos);
     const LoadedProgress loaded = LoadProgress(path);
     EXPECT_EQ(loaded.found, LoadedProgress::Found::Read);
+    p.rounds = {SampleRound(1765000000001)};
     EXPECT_EQ(loaded.progress, p);
+    EXPECT_DOUBLE_EQ(loaded.progress.rounds.at(0).Score(), 7.0 / 11);
+}
+
+TEST_F(ProgressStore, OtherSystemsLineEndsAndALaterVersionsLinesAreRead) {
+    const std::string later = "QUIVEL Curso progress 3\r\nlesson 9 \r\nwpm 30\r\n"
+                              "effective-wpm 15\t\r\nsidetone-volume 0.5\r\n"
+                              "round when=5 lesson=9 wpm=30 ewpm=15 sent=2 right=1 wrong=1 "
+                              "missed=0 extra=0 mood=good ch=K1,1 ch=M1,0 cf=MK1";
+    Write(later); // no final line end either
+    const LoadedProgress loaded = LoadProgress(path);
+    ASSERT_EQ(loaded.found, LoadedProgress::Found::Read);
+    EXPECT_EQ(loaded.progress.lesson, 9);
+    EXPECT_EQ(loaded.progress.effectiveWordsPerMinute, 15);
+    ASSERT_EQ(loaded.progress.rounds.size(), 1u);
+    EXPECT_EQ((loaded.progress.rounds[0].confusions.at({'M', 'K'})), 1);
+    // Saved again, the later version's setting is still there.
+    Progress window = loaded.progress;
+    window.changed[Setting::Lesson] = 10;
+    window.lesson = 10;
+    ASSERT_TRUE(SaveProgress(path, window, {}).saved);
+    EXPECT_NE(Read(path).find("sidetone-volume 0.5\n"), std::string::npos) << Read(path);
+    EXPECT_EQ(LoadProgress(path).progress.lesson, 10);
+}
+
+TEST_F(ProgressStore, TheFirstVersionsScoresStayAsRounds) {
+    Write("QUIVEL Curso progress 1\nlesson 4\nscores 0.5 0.925 1\n");
+    const LoadedProgress loaded = LoadProgress(path);
+    ASSERT_EQ(loaded.found, LoadedProgress::Found::Read);
+    ASSERT_EQ(loaded.progress.rounds.size(), 3u);
+    EXPECT_DOUBLE_EQ(loaded.progress.rounds[0].Score(), 0.5);
+    EXPECT_DOUBLE_EQ(loaded.progress.rounds[1].Score(), 0.925);
+    EXPECT_EQ(loaded.progress.rounds[2].lesson, 4);
+}
+
+TEST_F(ProgressStore, WindowsClosedInAnyOrderKeepEveryChange) {
+    Write("QUIVEL Curso progress 1\nlesson 7\nfrequency 700\n");
+    // Both windows open on the same file; A moves on a lesson, B changes the pitch, and
+    // each scores a round.
+    Progress a = LoadProgress(path).progress, b = a;
+    a.lesson = 10;
+    a.changed[Setting::Lesson] = 2000;
+    b.frequency = 900;
+    b.changed[Setting::Frequency] = 1000;
+    for (const bool aFirst : {true, false}) {
+        SCOPED_TRACE(aFirst ? "A closes first" : "B closes first");
+        Write("QUIVEL Curso progress 1\nlesson 7\nfrequency 700\n");
+        const Progress& first = aFirst ? a : b;
+        const Progress& second = aFirst ? b : a;
+        ASSERT_TRUE(SaveProgress(path, first, {SampleRound(aFirst ? 1 : 2)}).saved);
+        ASSERT_TRUE(SaveProgress(path, second, {SampleRound(aFirst ? 2 : 1)}).saved);
+        const Progress kept = LoadProgress(path).progress;
+        EXPECT_EQ(kept.lesson, 10);
+        EXPECT_EQ(kept.frequency, 900);
+        EXPECT_EQ(kept.rounds.size(), 2u);
+    }
+    // The same setting changed in both: the later choice wins, whoever saves last.
+    Progress late = a;
+    late.lesson = 3;
+    late.changed[Setting::Lesson] = 3000;
+    ASSERT_TRUE(SaveProgress(path, late, {}).saved);
+    ASSERT_TRUE(SaveProgress(path, a, {}).saved); // A's lesson 10 was chosen before
+    EXPECT_EQ(LoadProgress(path).progress.lesson, 3);
+}
+
+TEST(ProgressRounds, AnEmptyOrUntriedCopyIsNotAScore) {
+    EXPECT_FALSE(RoundFrom(ScoreCopy("KMKMM", ""), 1));
+    EXPECT_FALSE(RoundFrom(ScoreCopy("", ""), 1));
+    EXPECT_FALSE(RoundFrom(ScoreCopy("", "KM"), 1));
+    const std::optional<Round> r = RoundFrom(ScoreCopy("KMKMM", "KKKMM"), 1);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->right, 4);
+    EXPECT_EQ((r->confusions.at({'M', 'K'})), 1);
+    EXPECT_EQ(r->characters.at('M').sent, 3);
+    EXPECT_EQ(r->characters.at('M').right, 2);
 }
 
 TEST_F(ProgressStore, NoFileGivesTheFirstLesson) {
@@ -67,7 +165,7 @@ TEST_F(ProgressStore, ADamagedOrForeignFileIsSetAsideNeverLost) {
     const std::string damaged[] = {
         "",                                       // empty
         "lesson 3\n",                             // no header
-        "QUIVEL Curso progress 2\nlesson 3\n",    // a later format
+        "QUIVEL Curso progression 2\nlesson 3\n", // another program's
         header + "lesson 41\n",                   // past the last lesson
         header + "lesson 3x\n",                   // trailing junk
         header + "lesson 3\nlesson 4\n",          // twice
@@ -99,7 +197,79 @@ TEST_F(ProgressStore, AFolderInThePlaceOfTheFileIsSetAsideToo) {
     const LoadedProgress loaded = LoadProgress(path);
     EXPECT_EQ(loaded.found, LoadedProgress::Found::SetAside);
     EXPECT_TRUE(fs::is_directory(loaded.setAsideTo));
-    EXPECT_TRUE(SaveProgress(path, Progress{}));
+    EXPECT_TRUE(SaveProgress(path, Progress{}, {}).saved);
+}
+
+// Runs a scope as an ordinary user would see the files: as root, with the effective user
+// id of nobody (which a process may take back), so that permissions count.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser() : root_(::geteuid() == 0) {
+        if (root_) {
+            EXPECT_EQ(::seteuid(65534), 0);
+        }
+    }
+    ~AsOrdinaryUser() {
+        if (root_) {
+            EXPECT_EQ(::seteuid(0), 0);
+        }
+    }
+
+private:
+    bool root_;
+};
+
+TEST_F(ProgressStore, AFileThatCannotBeReadNowIsLeftAloneAndNotWrittenOver) {
+    const std::string good = "QUIVEL Curso progress 2\nlesson 12\n";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"no permission to read",
+         [&] {
+             Write(good);
+             fs::permissions(path, fs::perms::none);
+         }},
+        {"a link into a folder that is not mounted",
+         [&] {
+             fs::create_directories(fs::path(path).parent_path());
+             fs::create_symlink(folder / "usb" / "curso.txt", path);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        c.make();
+        const auto before = fs::symlink_status(path).type();
+        AsOrdinaryUser user;
+        const LoadedProgress loaded = LoadProgress(path);
+        EXPECT_EQ(loaded.found, LoadedProgress::Found::Unreadable);
+        EXPECT_FALSE(loaded.why.empty());
+        EXPECT_EQ(loaded.progress, Progress{});
+        EXPECT_FALSE(fs::exists(path + ".danificado"));
+        EXPECT_EQ(fs::symlink_status(path).type(), before);
+        const SaveResult saved = SaveProgress(path, Progress{}, {});
+        EXPECT_FALSE(saved.saved);
+        EXPECT_FALSE(saved.why.empty());
+        EXPECT_FALSE(fs::exists(folder / "usb")); // nothing made where the link points
+    }
+}
+
+TEST_F(ProgressStore, ADamagedFileThatCannotBeMovedIsSaidAndLeftAlone) {
+    Write("QUIVEL Curso progress 2\nlesson many\n");
+    fs::permissions(fs::path(path).parent_path(),
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    LoadedProgress loaded;
+    {
+        AsOrdinaryUser user;
+        loaded = LoadProgress(path);
+    }
+    EXPECT_EQ(loaded.found, LoadedProgress::Found::Unmovable);
+    EXPECT_FALSE(loaded.why.empty());
+    EXPECT_EQ(Read(path), "QUIVEL Curso progress 2\nlesson many\n");
+    EXPECT_FALSE(fs::exists(path + ".danificado"));
 }
 
 TEST(ProgressPath, FollowsXdgDataHomeElseHome) {

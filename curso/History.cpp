@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: MIT
+#include "curso/History.h"
+
+#include "curso/Koch.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+
+namespace curso {
+
+namespace {
+
+std::vector<Round>::const_iterator RecentStart(const std::vector<Round>& history,
+                                               std::size_t rounds) {
+    return history.end() - static_cast<std::ptrdiff_t>(std::min(rounds, history.size()));
+}
+
+std::string IsoDate(Stamp when) {
+    if (when <= 0) return {};
+    const std::time_t seconds = static_cast<std::time_t>(when / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+// A CSV field: quoted when it holds a comma, a quote or a line break.
+std::string Field(const std::string& text) {
+    if (text.find_first_of(",\"\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
+} // namespace
+
+std::map<char, CharacterTally> RecentTallies(const std::vector<Round>& history,
+                                             std::size_t rounds) {
+    std::map<char, CharacterTally> tallies;
+    for (auto r = RecentStart(history, rounds); r != history.end(); ++r)
+        for (const auto& [c, tally] : r->characters) {
+            tallies[c].sent += tally.sent;
+            tallies[c].right += tally.right;
+        }
+    return tallies;
+}
+
+std::vector<WeakCharacter> WeakCharacters(const std::vector<Round>& history, std::size_t rounds) {
+    std::vector<WeakCharacter> weak;
+    for (const auto& [c, tally] : RecentTallies(history, rounds))
+        if (tally.sent >= LeastSamples && tally.right < PassingScore * tally.sent)
+            weak.push_back({c, tally});
+    std::stable_sort(weak.begin(), weak.end(), [](const WeakCharacter& a, const WeakCharacter& b) {
+        return a.Accuracy() < b.Accuracy();
+    });
+    return weak;
+}
+
+std::vector<Confusion> CommonConfusions(const std::vector<Round>& history, std::size_t most,
+                                        std::size_t rounds) {
+    std::map<std::pair<char, char>, int> counts;
+    for (auto r = RecentStart(history, rounds); r != history.end(); ++r)
+        for (const auto& [pair, count] : r->confusions)
+            counts[pair] += count;
+    std::vector<Confusion> all;
+    for (const auto& [pair, count] : counts)
+        all.push_back({pair.first, pair.second, count});
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Confusion& a, const Confusion& b) { return a.count > b.count; });
+    if (all.size() > most) all.resize(most);
+    return all;
+}
+
+std::string HistoryCsv(const std::vector<Round>& history) {
+    std::string csv = "data,licao,ppm,ppm_efetivo,conteudo,enviados,certos,errados,faltando,"
+                      "a_mais,nota,erros_por_caractere\n";
+    for (const Round& r : history) {
+        std::string errors;
+        for (const auto& [c, tally] : r.characters)
+            if (tally.right < tally.sent)
+                errors += (errors.empty() ? "" : " ") + std::string(1, c) + ':' +
+                          std::to_string(tally.sent - tally.right) + '/' +
+                          std::to_string(tally.sent);
+        // A decimal point in every locale, as CSV readers expect.
+        char number[32];
+        const auto end =
+            std::to_chars(number, number + sizeof number, r.Score(), std::chars_format::fixed, 4)
+                .ptr;
+        const std::string score(number, end);
+        csv += IsoDate(r.when) + ',' + std::to_string(r.lesson) + ',' +
+               std::to_string(r.wordsPerMinute) + ',' + std::to_string(r.effectiveWordsPerMinute) +
+               ',' + Field(r.content) + ',' + std::to_string(r.sent) + ',' +
+               std::to_string(r.right) + ',' + std::to_string(r.wrong) + ',' +
+               std::to_string(r.missed) + ',' + std::to_string(r.extra) + ',' + score + ',' +
+               Field(errors) + '\n';
+    }
+    return csv;
+}
+
+} // namespace curso

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+#include "curso/ProgressView.h"
+
+#include "curso/History.h"
+#include "curso/ScorePlot.h"
+#include "platform/FileWrite.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace curso {
+
+namespace {
+
+QString Percent(double fraction) {
+    return QLocale().toString(100 * fraction, 'f', 0) + QStringLiteral(" %");
+}
+
+QLabel* ReadableLabel() {
+    auto* label = new QLabel;
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    label->setFocusPolicy(Qt::TabFocus);
+    return label;
+}
+
+} // namespace
+
+ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
+    plot_ = new ScorePlot;
+    weak_ = ReadableLabel();
+    confusions_ = ReadableLabel();
+    export_ = new QPushButton(QStringLiteral("E&xportar histórico (CSV)…"));
+    exported_ = ReadableLabel();
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(export_);
+    buttons->addWidget(exported_, 1);
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(plot_, 1);
+    column->addWidget(weak_);
+    column->addWidget(confusions_);
+    column->addLayout(buttons);
+    connect(export_, &QPushButton::clicked, this, &ProgressView::ExportCsv);
+    Show({});
+}
+
+void ProgressView::Show(const std::vector<Round>& rounds) {
+    rounds_ = rounds;
+    plot_->SetRounds(rounds);
+    const std::vector<WeakCharacter> weak = WeakCharacters(rounds);
+    QStringList weakText;
+    for (const WeakCharacter& w : weak)
+        weakText << QStringLiteral("%1 (%2)").arg(QString(QLatin1Char(w.character)),
+                                                  Percent(w.Accuracy()));
+    weak_->setText(
+        weak.empty()
+            ? QStringLiteral("Caracteres fracos: nenhum nas últimas %1 rodadas.").arg(RecentRounds)
+            : QStringLiteral("Caracteres fracos (abaixo de 90 % nas últimas %1 "
+                             "rodadas; o treino os toca mais): %2.")
+                  .arg(RecentRounds)
+                  .arg(weakText.join(QStringLiteral(", "))));
+    QStringList confusionText;
+    for (const Confusion& c : CommonConfusions(rounds, 5))
+        confusionText << QStringLiteral("%1 copiado como %2 (%3×)")
+                             .arg(QString(QLatin1Char(c.sent)), QString(QLatin1Char(c.copiedAs)))
+                             .arg(c.count);
+    confusions_->setText(confusionText.isEmpty()
+                             ? QStringLiteral("Confusões mais comuns: nenhuma.")
+                             : QStringLiteral("Confusões mais comuns: %1.")
+                                   .arg(confusionText.join(QStringLiteral("; "))));
+    export_->setEnabled(!rounds.empty());
+}
+
+bool ProgressView::WriteCsv(const QString& path, const std::vector<Round>& rounds, QString& why) {
+    const std::string csv = HistoryCsv(rounds);
+    if (platform::WriteWholeFile(path.toStdString(),
+                                 reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()))
+        return true;
+    why = QStringLiteral("Não foi possível gravar %1.").arg(path);
+    return false;
+}
+
+void ProgressView::ExportCsv() {
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar o histórico"),
+                                                      QStringLiteral("quivel-curso.csv"),
+                                                      QStringLiteral("Planilha CSV (*.csv)"));
+    if (path.isEmpty()) return;
+    QString why;
+    exported_->setText(WriteCsv(path, rounds_, why)
+                           ? QStringLiteral("Histórico exportado para %1.").arg(path)
+                           : why);
+}
+
+} // namespace curso
