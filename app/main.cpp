@@ -2,6 +2,7 @@
 // Start-up: the application, its title, the main window with its tone generator, the
 // hidden training window, then the message loop until the main window is closed.
 #include "app/MainWindow.h"
+#include "platform/qt/CursorBlinkLimit.h"
 #include "platform/qt/QtTranslations.h"
 #include "platform/qt/SoundSetup.h"
 #include "training/TrainingWindow.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     // The application's name only: a display name would be appended to every window title.
     QApplication::setApplicationName(QStringLiteral("QUIVEL"));
     platform::InstallQtTranslations(application);
+    platform::CursorBlinkLimit blinkLimit(application);
     // The desktop entry's name: desktops match the window to its entry and icon by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quivel.Quivel"));
     QApplication::setWindowIcon(

@@ -2,6 +2,7 @@
 // QUIVEL Curso: the course window, or with --exportar a WAV file written with no window.
 #include "curso/CursoWindow.h"
 #include "curso/ExportCommand.h"
+#include "platform/qt/CursorBlinkLimit.h"
 #include "platform/qt/QtTranslations.h"
 #include "platform/qt/SoundSetup.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QUIVEL Curso"));
     platform::InstallQtTranslations(application);
+    platform::CursorBlinkLimit blinkLimit(application);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quivel.Curso"));
     QApplication::setWindowIcon(QIcon::fromTheme(
         QStringLiteral("org.quivel.Curso"), QIcon(QStringLiteral(":/icons/org.quivel.Curso.png"))));

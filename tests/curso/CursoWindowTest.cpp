@@ -2,13 +2,19 @@
 #include "curso/CursoWindow.h"
 #include "support/RecordingSound.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -65,6 +71,72 @@ TEST_F(CursoWindowFixture, KeptProgressIsReadBackAndWhatTheLearnerChoseIsKept) {
     EXPECT_NE(kept.find("lesson 5\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("wpm 25\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("effective-wpm 12\n"), std::string::npos) << kept;
+}
+
+// The learner's two windows on one progress file: one moves to another lesson, the other
+// changes the pitch; whichever closes first, both changes are kept.
+TEST_F(CursoWindowFixture, TwoWindowsClosedInEitherOrderKeepBothChanges) {
+    for (const bool lessonFirst : {true, false}) {
+        SCOPED_TRACE(lessonFirst ? "the lesson's window closes first" : "the pitch's first");
+        std::ofstream(path) << "QUIVEL Curso progress 1\nlesson 4\nfrequency 700\n";
+        auto lessonWindow = std::make_unique<curso::CursoWindow>(sound.Output(), clock, path);
+        auto pitchWindow = std::make_unique<curso::CursoWindow>(sound.Output(), clock, path);
+        QSpinBox* lesson = lessonWindow->findChild<QSpinBox*>();
+        lesson->setValue(6);
+        for (QSpinBox* box : pitchWindow->findChildren<QSpinBox*>())
+            if (box->accessibleName() == QStringLiteral("Tom em hertz")) box->setValue(900);
+        if (lessonFirst) {
+            lessonWindow.reset();
+            pitchWindow.reset();
+        } else {
+            pitchWindow.reset();
+            lessonWindow.reset();
+        }
+        const curso::Progress kept = curso::LoadProgress(path).progress;
+        EXPECT_EQ(kept.lesson, 6);
+        EXPECT_EQ(kept.frequency, 900);
+    }
+}
+
+TEST_F(CursoWindowFixture, AFailedSaveIsSaidWithARetryAndClosingAsksFirst) {
+    // A file where the progress folder should be: nothing can be saved under it.
+    const fs::path blocked = folder / "quivel";
+    std::ofstream(blocked) << "not a folder";
+    const std::string blockedPath = (blocked / "curso.txt").string();
+    curso::CursoWindow window(sound.Output(), clock, blockedPath);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.findChild<QSpinBox*>()->setValue(3);
+    QTest::qWait(1500); // the change is saved a moment after it is made
+    const QString told =
+        VisibleLabels(window).filter(QStringLiteral("Não foi possível guardar")).join("");
+    EXPECT_TRUE(told.contains(QString::fromStdString(blockedPath))) << told.toStdString();
+    QPushButton* retry = nullptr;
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        if (button->isVisible() && button->text() == QStringLiteral("Tentar de novo"))
+            retry = button;
+    ASSERT_NE(retry, nullptr);
+
+    // Closing now asks; Cancelar keeps the window and its unsaved lesson.
+    const auto answer = [](const QString& choice) {
+        QTimer::singleShot(200, [choice] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+                    for (QAbstractButton* button : box->buttons())
+                        if (button->text() == choice) button->click();
+        });
+    };
+    answer(QStringLiteral("Cancelar"));
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+
+    // The learner frees the folder and tries again: saved, and the line goes.
+    fs::remove(blocked);
+    fs::create_directories(blocked);
+    retry->click();
+    EXPECT_FALSE(retry->isVisible());
+    EXPECT_EQ(curso::LoadProgress(blockedPath).progress.lesson, 3);
+    EXPECT_TRUE(window.close());
 }
 
 } // namespace
