@@ -4,8 +4,17 @@
 // The two are aligned by the fewest edits (a character missed, one written in excess, one
 // written wrong), so a missed or extra character costs one and does not shift the rest.
 // Spaces and case do not count: the course scores characters, not where words part.
+//
+// Among alignments of equal cost, the one kept is found walking back from the ends,
+// taking a pair (right or wrong) before a miss, and a miss before an extra.
+//
+// Memory grows linearly with the texts and time with sent × copied / 64 (a bit-parallel
+// table, kept only in checkpoints). A copy more than twice as long as the round (plus a
+// margin) is aligned on its first part only, the rest counted as extra: such a copy fails
+// whatever the alignment, and this keeps a pasted megabyte to a few milliseconds.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -25,7 +34,10 @@ struct CopyScore {
     int missed = 0; // not copied at all
     int extra = 0;  // copied where nothing was sent
     std::map<char, CharacterTally> byCharacter;
+    // The wrong pairs, counted: (sent, copied as) → how often.
+    std::map<std::pair<char, char>, int> confusions;
     // The alignment, pair by pair: (sent, copied), '\0' on the side that has nothing.
+    // Characters are upper case, without spaces.
     std::vector<std::pair<char, char>> pairs;
 
     // The share copied right, of the sent characters and the extra ones together: a copy
@@ -34,6 +46,11 @@ struct CopyScore {
         return sent + extra ? static_cast<double>(right) / (sent + extra) : 0.0;
     }
 };
+
+// How many copied characters (spaces left out) are aligned against `sentCharacters`; the
+// ones after them count as extra. Beyond this length, extras alone outnumber the sent
+// characters, so the copy's score is under one half whatever the alignment.
+std::size_t AlignedCopyLength(std::size_t sentCharacters);
 
 CopyScore ScoreCopy(std::string_view sent, std::string_view copied);
 
