@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -12,11 +10,14 @@ namespace curso {
 
 namespace {
 
+// Upper case, spaces left out; bytes outside ASCII as they are, whatever the locale.
 std::string Normalised(std::string_view text) {
     std::string out;
-    for (const char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == ' ' || (c >= '\t' && c <= '\r')) continue;
+        out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
     return out;
 }
 
@@ -24,26 +25,29 @@ using Word = std::uint64_t;
 constexpr std::size_t WordBits = 64;
 
 // The table of fewest edits cost[i][j] (sent[0..i) into copied[0..j)), one column per
-// copied character, each column held as its vertical steps: bit i−1 of `up` is set where
-// cost[i][j] = cost[i−1][j] + 1, of `down` where it is one less (Myers' bit-vector
-// algorithm, in blocks of 64 rows; the top row grows by one a column, cost[0][j] = j).
+// copied character (Myers' bit-vector algorithm, in blocks of 64 rows; the top row grows
+// by one a column, cost[0][j] = j). A column holds its steps as bit vectors of Words()
+// words each, bit i−1 standing for row i: `up` where cost[i][j] = cost[i−1][j] + 1, `down`
+// where it is one less; optionally after them `right` where cost[i][j] = cost[i][j−1] + 1,
+// `left` where it is one less.
 class BitColumns {
 public:
-    explicit BitColumns(std::string_view sent) : words_((sent.size() + WordBits - 1) / WordBits) {
-        index_.fill(0); // 0: a character that was not sent matches no row
+    explicit BitColumns(std::string_view sent)
+        : words_((sent.size() + WordBits - 1) / WordBits), matches_(words_) {
+        index_.fill(0); // the first vector matches nothing: for characters never sent
         for (std::size_t i = 0; i < sent.size(); ++i) {
-            std::uint16_t& at = index_[static_cast<unsigned char>(sent[i])];
+            std::uint32_t& at = index_[static_cast<unsigned char>(sent[i])];
             if (!at) {
-                at = static_cast<std::uint16_t>(matches_.size() / words_ + 1);
+                at = static_cast<std::uint32_t>(matches_.size() / words_);
                 matches_.resize(matches_.size() + words_);
             }
-            matches_[(at - 1) * words_ + i / WordBits] |= Word{1} << (i % WordBits);
+            matches_[at * words_ + i / WordBits] |= Word{1} << (i % WordBits);
         }
     }
 
-    std::size_t Words() const { return words_; }
-    // A column is `up` then `down`, Words() each.
-    std::size_t ColumnSize() const { return 2 * words_; }
+    // Vertical steps only, or with the horizontal ones.
+    std::size_t VerticalSize() const { return 2 * words_; }
+    std::size_t FullSize() const { return 4 * words_; }
 
     // Column 0: cost[i][0] = i, every step up.
     void First(Word* column) const {
@@ -51,27 +55,32 @@ public:
         std::fill(column + words_, column + 2 * words_, Word{0});
     }
 
-    // The column after `column`, for one more copied character `c`.
-    void Next(Word* column, char c) const {
-        const std::uint16_t at = index_[static_cast<unsigned char>(c)];
-        Word* up = column;
-        Word* down = column + words_;
+    // Column j into `to` from column j − 1 in `from` (they may be the same), `c` being the
+    // j-th copied character, for the rows 1 to `rows` at least (each row depends only on
+    // those above it); the horizontal steps too when `to` has room for them.
+    void Next(const Word* from, Word* to, char c, bool horizontal, std::size_t rows) const {
+        const Word* eqv = matches_.data() + index_[static_cast<unsigned char>(c)] * words_;
+        const std::size_t words = std::min(words_, (rows + WordBits - 1) / WordBits);
         int carry = 1; // the horizontal step entering this block's top row
-        for (std::size_t w = 0; w < words_; ++w) {
-            Word eq = at ? matches_[(at - 1) * words_ + w] : 0;
-            const Word pv = up[w], mv = down[w];
+        for (std::size_t w = 0; w < words; ++w) {
+            Word eq = eqv[w];
+            const Word pv = from[w], mv = from[words_ + w];
             const Word carryDown = carry < 0 ? 1 : 0;
             const Word xv = eq | mv;
             eq |= carryDown;
             const Word xh = (((eq & pv) + pv) ^ pv) | eq;
             Word ph = mv | ~(xh | pv);
             Word mh = pv & xh;
+            if (horizontal) {
+                to[2 * words_ + w] = ph;
+                to[3 * words_ + w] = mh;
+            }
             const int out =
                 static_cast<int>(ph >> (WordBits - 1)) - static_cast<int>(mh >> (WordBits - 1));
             ph = (ph << 1) | (carry > 0 ? 1 : 0);
             mh = (mh << 1) | carryDown;
-            up[w] = mh | ~(xv | ph);
-            down[w] = ph & xv;
+            to[w] = mh | ~(xv | ph);
+            to[words_ + w] = ph & xv;
             carry = out;
         }
     }
@@ -79,28 +88,25 @@ public:
     // cost[i][j] from column j.
     int Cost(const Word* column, std::size_t j, std::size_t i) const {
         int cost = static_cast<int>(j);
-        const Word* up = column;
-        const Word* down = column + words_;
-        for (std::size_t w = 0; w < i / WordBits; ++w)
-            cost += std::popcount(up[w]) - std::popcount(down[w]);
-        if (const std::size_t rest = i % WordBits) {
-            const Word mask = (Word{1} << rest) - 1;
-            cost +=
-                std::popcount(up[i / WordBits] & mask) - std::popcount(down[i / WordBits] & mask);
-        }
+        for (std::size_t row = 1; row <= i; ++row)
+            cost += Vertical(column, row);
         return cost;
     }
 
     // cost[i][j] − cost[i−1][j], for i ≥ 1.
-    int Step(const Word* column, std::size_t i) const {
-        const std::size_t w = (i - 1) / WordBits;
-        const Word bit = Word{1} << ((i - 1) % WordBits);
-        return (column[w] & bit) ? 1 : (column[words_ + w] & bit) ? -1 : 0;
-    }
+    int Vertical(const Word* column, std::size_t i) const { return Step(column, i); }
+    // cost[i][j] − cost[i][j−1], for j ≥ 1, from a column with its horizontal steps.
+    int Horizontal(const Word* column, std::size_t i) const { return Step(column + 2 * words_, i); }
 
 private:
+    int Step(const Word* steps, std::size_t i) const {
+        const std::size_t w = (i - 1) / WordBits;
+        const Word bit = Word{1} << ((i - 1) % WordBits);
+        return (steps[w] & bit) ? 1 : (steps[words_ + w] & bit) ? -1 : 0;
+    }
+
     std::size_t words_;
-    std::array<std::uint16_t, 256> index_;
+    std::array<std::uint32_t, 256> index_;
     std::vector<Word> matches_; // per sent character, the rows where it was sent
 };
 
@@ -111,45 +117,48 @@ std::size_t CeilSqrt(std::size_t x) {
     return r;
 }
 
-// The columns of the table as the walk back needs them, two neighbours at a time, in
-// memory that grows as √(copied) columns: every k-th column is kept on the way forward,
-// and the k columns after one are worked out again when the walk reaches them.
+// The columns of the table as the walk back needs them, in memory that grows as
+// √(copied) columns: every k-th column is kept on the way forward, and the k columns after
+// one are worked out again, with their horizontal steps, when the walk reaches them. The
+// whole table costs twice the forward pass, and nothing is kept per cell.
 class ColumnStore {
 public:
-    ColumnStore(const BitColumns& table, std::string_view copied)
+    ColumnStore(const BitColumns& table, std::size_t sentSize, std::string_view copied)
         : table_(table), copied_(copied), every_(CeilSqrt(copied.size() + 1)),
-          kept_((copied.size() / every_ + 1) * table.ColumnSize()),
-          block_((every_ + 1) * table.ColumnSize()) {
-        const std::size_t size = table.ColumnSize();
+          kept_((copied.size() / every_ + 1) * table.VerticalSize()),
+          block_((every_ + 1) * table.FullSize()) {
+        const std::size_t size = table.VerticalSize();
         std::vector<Word> column(size);
         table.First(column.data());
         std::copy(column.begin(), column.end(), kept_.begin());
         for (std::size_t j = 1; j <= copied.size(); ++j) {
-            table.Next(column.data(), copied[j - 1]);
+            table.Next(column.data(), column.data(), copied[j - 1], false, sentSize);
             if (j % every_ == 0)
                 std::copy(column.begin(), column.end(),
                           kept_.begin() + static_cast<std::ptrdiff_t>(j / every_ * size));
         }
     }
 
-    // Column j (0 ≤ j ≤ copied size), valid until a column of another block is asked for.
-    // Columns j and j − 1 (j ≥ 1) are always in the same block.
-    const Word* Column(std::size_t j, std::size_t jNeighbour) {
-        const std::size_t first =
-            (std::max(j, jNeighbour) == 0 ? 0 : std::max(j, jNeighbour) - 1) / every_ * every_;
-        const std::size_t size = table_.ColumnSize();
+    // Column j ≥ 1 with its horizontal steps, and column j − 1 (its vertical steps), valid
+    // until the next call, for the rows 1 to `rows` at least. The walk back only goes up,
+    // so a block is worked out only as far down as the walk stands when it enters it.
+    std::pair<const Word*, const Word*> ColumnAndLeft(std::size_t j, std::size_t rows) {
+        const std::size_t first = (j - 1) / every_ * every_;
+        const std::size_t size = table_.FullSize();
         if (first != blockFirst_) {
             blockFirst_ = first;
-            const auto start = kept_.begin() + static_cast<std::ptrdiff_t>(first / every_ * size);
-            std::copy(start, start + static_cast<std::ptrdiff_t>(size), block_.begin());
+            const auto start =
+                kept_.begin() + static_cast<std::ptrdiff_t>(first / every_ * table_.VerticalSize());
+            std::copy(start, start + static_cast<std::ptrdiff_t>(table_.VerticalSize()),
+                      block_.begin());
             const std::size_t last = std::min(first + every_, copied_.size());
             for (std::size_t c = first + 1; c <= last; ++c) {
                 Word* column = block_.data() + (c - first) * size;
-                std::copy(column - size, column, column);
-                table_.Next(column, copied_[c - 1]);
+                table_.Next(column - size, column, copied_[c - 1], true, rows);
             }
         }
-        return block_.data() + (j - first) * size;
+        const Word* column = block_.data() + (j - first) * size;
+        return {column, column - size};
     }
 
 private:
@@ -162,33 +171,31 @@ private:
 };
 
 // The alignment, last pair first.
-std::vector<std::pair<char, char>> AlignBackwards(std::string_view a, std::string_view b) {
+std::vector<std::pair<char, char>> AlignBackwards(std::string_view a, std::string_view b,
+                                                  std::size_t room) {
     std::vector<std::pair<char, char>> pairs;
-    pairs.reserve(a.size() + b.size());
+    pairs.reserve(room);
     std::size_t i = a.size(), j = b.size();
     if (i > 0 && j > 0) {
         const BitColumns table(a);
-        ColumnStore columns(table, b);
-        int here = table.Cost(columns.Column(j, j - 1), j, i);     // cost[i][j]
-        int left = table.Cost(columns.Column(j - 1, j), j - 1, i); // cost[i][j−1]
+        ColumnStore columns(table, a.size(), b);
+        int here = table.Cost(columns.ColumnAndLeft(j, i).first, j, i); // cost[i][j]
         while (i > 0 && j > 0) {
-            const int leftUp = left - table.Step(columns.Column(j - 1, j), i);
-            const bool same = a[i - 1] == b[j - 1];
-            if (here == leftUp + (same ? 0 : 1)) {
+            const auto [column, leftColumn] = columns.ColumnAndLeft(j, i);
+            const int left = here - table.Horizontal(column, i);     // cost[i][j−1]
+            const int leftUp = left - table.Vertical(leftColumn, i); // cost[i−1][j−1]
+            if (here == leftUp + (a[i - 1] == b[j - 1] ? 0 : 1)) {
                 pairs.emplace_back(a[i - 1], b[j - 1]);
                 here = leftUp;
                 --i, --j;
-                if (j > 0) left = table.Cost(columns.Column(j - 1, j), j - 1, i);
-            } else if (table.Step(columns.Column(j, j - 1), i) == 1) {
+            } else if (table.Vertical(column, i) == 1) {
                 pairs.emplace_back(a[i - 1], '\0');
                 here -= 1;
-                left = leftUp;
                 --i;
             } else {
                 pairs.emplace_back('\0', b[j - 1]);
                 here = left;
                 --j;
-                if (j > 0) left = table.Cost(columns.Column(j - 1, j), j - 1, i);
             }
         }
     }
@@ -211,7 +218,7 @@ CopyScore ScoreCopy(std::string_view sentText, std::string_view copiedText) {
         std::string_view(b).substr(0, std::min(b.size(), AlignedCopyLength(a.size())));
 
     CopyScore score;
-    score.pairs = AlignBackwards(a, aligned);
+    score.pairs = AlignBackwards(a, aligned, a.size() + b.size());
     std::reverse(score.pairs.begin(), score.pairs.end());
     for (std::size_t j = aligned.size(); j < b.size(); ++j)
         score.pairs.emplace_back('\0', b[j]);

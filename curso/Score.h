@@ -8,10 +8,12 @@
 // Among alignments of equal cost, the one kept is found walking back from the ends,
 // taking a pair (right or wrong) before a miss, and a miss before an extra.
 //
-// Memory grows linearly with the texts and time with sent × copied / 64 (a bit-parallel
-// table, kept only in checkpoints). A copy more than twice as long as the round (plus a
-// margin) is aligned on its first part only, the rest counted as extra: such a copy fails
-// whatever the alignment, and this keeps a pasted megabyte to a few milliseconds.
+// Time grows as sent × copied / 64 (a bit-parallel table: 64 rows a machine word) and the
+// table's memory as sent × √copied bits (every √copied-th column is kept; the walk back
+// works the others out again): under 1 MB for the longest round. A copy more than twice
+// as long as the round (plus a margin) is aligned on its first part only, the rest counted
+// as extra: such a copy fails whatever the alignment, and a pasted megabyte still scores
+// in milliseconds.
 #pragma once
 
 #include <cstddef>
