@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <string>
+
 using namespace curso;
 
 namespace {
@@ -45,6 +50,111 @@ TEST(CopyScore, TalliesEachSentCharacterAndShowsTheAlignment) {
                                                      {'K', 'K'}, {'\0', 'X'}, {'M', 'M'}};
     EXPECT_EQ(s.pairs, want);
     EXPECT_DOUBLE_EQ(s.Fraction(), 4.0 / 6.0); // the extra X counts against
+}
+
+// The scorer as first written: the whole table, walked back from the end.
+CopyScore FullTableScore(const std::string& a, const std::string& b) {
+    const std::size_t n = a.size(), m = b.size();
+    std::vector<std::vector<int>> cost(n + 1, std::vector<int>(m + 1));
+    for (std::size_t i = 0; i <= n; ++i)
+        cost[i][0] = static_cast<int>(i);
+    for (std::size_t j = 0; j <= m; ++j)
+        cost[0][j] = static_cast<int>(j);
+    for (std::size_t i = 1; i <= n; ++i)
+        for (std::size_t j = 1; j <= m; ++j)
+            cost[i][j] = std::min({cost[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1),
+                                   cost[i - 1][j] + 1, cost[i][j - 1] + 1});
+    CopyScore s;
+    for (std::size_t i = n, j = m; i > 0 || j > 0;) {
+        if (i > 0 && j > 0 && cost[i][j] == cost[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)) {
+            s.pairs.emplace_back(a[i - 1], b[j - 1]);
+            --i, --j;
+        } else if (i > 0 && cost[i][j] == cost[i - 1][j] + 1) {
+            s.pairs.emplace_back(a[i - 1], '\0');
+            --i;
+        } else {
+            s.pairs.emplace_back('\0', b[j - 1]);
+            --j;
+        }
+    }
+    std::reverse(s.pairs.begin(), s.pairs.end());
+    for (const auto& [sent, copied] : s.pairs) {
+        s.sent += sent != '\0';
+        s.right += sent && copied == sent;
+        s.wrong += sent && copied && copied != sent;
+        s.missed += sent && !copied;
+        s.extra += !sent;
+    }
+    return s;
+}
+
+int Cost(const CopyScore& s) {
+    return s.wrong + s.missed + s.extra;
+}
+
+// Texts from a few letters, so that ties between alignments are common; lengths up to
+// 200 so that the table spans several 64-row blocks and several kept columns.
+TEST(CopyScore, AgreesWithTheWholeTableOnRandomCopies) {
+    std::mt19937 random(20240611);
+    const std::string letters = "KMURE";
+    for (int round = 0; round < 3000; ++round) {
+        const std::size_t longest = round < 2500 ? 12 : 200;
+        std::uniform_int_distribution<std::size_t> length(0, longest);
+        std::uniform_int_distribution<std::size_t> letter(0, letters.size() - 1);
+        std::string a(length(random), ' '), b;
+        for (char& c : a)
+            c = letters[letter(random)];
+        // Half the copies are the sent text with a few slips, half are unrelated.
+        if (round % 2) {
+            std::uniform_int_distribution<int> slip(0, 9);
+            for (const char c : a) {
+                const int s = slip(random);
+                if (s == 0) continue;                             // missed
+                if (s == 1) b.push_back(letters[letter(random)]); // extra
+                b.push_back(s == 2 ? letters[letter(random)] : c);
+            }
+        } else {
+            // Up to the length aligned in full (the test below checks the rest).
+            b.resize(std::min(length(random), AlignedCopyLength(a.size())));
+            for (char& c : b)
+                c = letters[letter(random)];
+        }
+        SCOPED_TRACE(a + " / " + b);
+        const CopyScore got = ScoreCopy(a, b), want = FullTableScore(a, b);
+        ASSERT_EQ(Cost(got), Cost(want));
+        ASSERT_EQ(got.sent, want.sent);
+        ASSERT_EQ(got.right, want.right);
+        ASSERT_EQ(got.wrong, want.wrong);
+        ASSERT_EQ(got.missed, want.missed);
+        ASSERT_EQ(got.extra, want.extra);
+        ASSERT_EQ(got.pairs, want.pairs);
+    }
+}
+
+TEST(CopyScore, CountsEachWrongCharacterAsWhatItWasCopiedAs) {
+    const CopyScore s = ScoreCopy("KMUKM KMR", "KRUKR KXR");
+    const std::map<std::pair<char, char>, int> want = {{{'M', 'R'}, 2}, {{'M', 'X'}, 1}};
+    EXPECT_EQ(s.confusions, want);
+}
+
+// A copy far longer than the round fails however it is aligned; its part past twice the
+// round is counted as extra without being aligned, and it still fails.
+TEST(CopyScore, ACopyFarLongerThanTheRoundCountsItsTailAsExtra) {
+    const std::string sent = "KMURE KMURE";
+    const std::size_t aligned = AlignedCopyLength(10);
+    ASSERT_GE(aligned, 2u * 10); // up to twice the round, a copy is aligned in full
+    const std::string copied = "KMURE KMURE" + std::string(aligned, 'X') + "KMURE";
+    const CopyScore s = ScoreCopy(sent, copied);
+    EXPECT_EQ(s.right, 10);
+    EXPECT_EQ(s.extra, static_cast<int>(aligned + 5));
+    EXPECT_EQ(s.pairs.size(), 10 + aligned + 5);
+    EXPECT_EQ(s.pairs.back(), std::make_pair('\0', 'E'));
+    EXPECT_LT(s.Fraction(), 0.5);
+
+    // Just within the bound, the same copy is aligned in full, as the whole table would.
+    const std::string within = std::string(AlignedCopyLength(5) - 5, 'X') + "KMURE";
+    EXPECT_EQ(Cost(ScoreCopy("KMURE", within)), Cost(FullTableScore("KMURE", within)));
+    EXPECT_EQ(ScoreCopy("KMURE", within).right, 5);
 }
 
 } // namespace
