@@ -81,8 +81,10 @@ std::string Report(std::mt19937& random) {
     return rst;
 }
 
-template <typename List>
-std::string Distinct(const List& list, std::string_view other, std::mt19937& random) {
+// An entry of `list` other than `other` where the list has one; empty for an empty list.
+std::string Distinct(const std::vector<std::string>& list, std::string_view other,
+                     std::mt19937& random) {
+    if (list.empty()) return {};
     std::string chosen = Pick(list, random);
     for (int tries = 0; chosen == other && tries < 10; ++tries)
         chosen = Pick(list, random);
@@ -111,9 +113,9 @@ std::vector<std::string> QsoTransmissions(const ContentLists& lists, std::mt1993
     std::string b = RandomCallSign(lists, random);       // answers
     for (int tries = 0; b == a && tries < 10; ++tries)
         b = RandomCallSign(lists, random);
-    const std::string nameA = Pick(lists.names, random);
+    const std::string nameA = Distinct(lists.names, {}, random);
     const std::string nameB = Distinct(lists.names, nameA, random);
-    const std::string qthA = Pick(lists.qths, random);
+    const std::string qthA = Distinct(lists.qths, {}, random);
     const std::string qthB = Distinct(lists.qths, qthA, random);
     const std::string greeting = Pick(Greetings, random);
     const std::string toB = Report(random);

@@ -29,7 +29,9 @@ std::string RandomCallSign(const ContentLists& lists, std::mt19937& random);
 std::optional<std::string> RandomCallSign(const ContentLists& lists, std::string_view characters,
                                           std::mt19937& random);
 
-// A QSO between two stations, one transmission (an "over") an item, in order.
+// A QSO between two stations, one transmission (an "over") an item, in order. Made for
+// lists that hold prefixes, names and places, as the shipped ones do; a list left empty
+// leaves its part of the exchange empty.
 std::vector<std::string> QsoTransmissions(const ContentLists& lists, std::mt19937& random);
 
 // The same QSO as one text, the transmissions separated by a space.
