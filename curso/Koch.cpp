@@ -9,4 +9,8 @@ std::string_view LessonCharacters(int lesson) {
     return KochOrder.substr(0, std::clamp(lesson, FirstLesson, LastLesson) + 1);
 }
 
+bool Passes(double score) {
+    return score >= PassingScore;
+}
+
 } // namespace curso

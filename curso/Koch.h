@@ -13,6 +13,9 @@ inline constexpr int FirstLesson = 1;
 inline constexpr int LastLesson = static_cast<int>(KochOrder.size()) - 1;
 inline constexpr double PassingScore = 0.9;
 
+// Whether a round's score (CopyScore::Fraction) passes the lesson: PassingScore or better.
+bool Passes(double score);
+
 // The characters a lesson draws from: its own new one and all before it. A lesson outside
 // the course is taken as the nearest one in it.
 std::string_view LessonCharacters(int lesson);
