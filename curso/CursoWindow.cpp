@@ -3,10 +3,12 @@
 
 #include "curso/Export.h"
 #include "curso/Groups.h"
+#include "curso/Content.h"
 #include "curso/History.h"
 #include "curso/Koch.h"
 #include "curso/ProgressView.h"
 #include "curso/Score.h"
+#include "curso/ScoreSheet.h"
 #include "platform/qt/KeyRepeatFilter.h"
 
 #include <QAccessible>
@@ -14,6 +16,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,19 +38,16 @@ namespace curso {
 
 namespace {
 
-enum Content { Groups, Words, CallSigns, Qso };
-// The names the progress file keeps, in the order of the content box.
-constexpr const char* ContentNames[] = {"grupos", "palavras", "indicativos", "qso"};
+// The content box's items, in order.
+constexpr ContentKind ContentKinds[] = {ContentKind::Groups, ContentKind::Words,
+                                        ContentKind::CallSigns, ContentKind::Qso};
+
+ContentKind KindAt(int index) {
+    return ContentKinds[std::clamp(index, 0, static_cast<int>(std::size(ContentKinds)) - 1)];
+}
 
 // A setting chosen is saved this long after, so that a spin box run up and down is one save.
 constexpr std::chrono::milliseconds SaveDelay(1000);
-
-std::vector<std::string> ListResource(const QString& name) {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray text = file.readAll();
-    return ListEntries(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-}
 
 QString Spaced(std::string_view characters) {
     QString out;
@@ -58,24 +58,11 @@ QString Spaced(std::string_view characters) {
     return out;
 }
 
-// Until the sheet of its own: what was sent over what was copied, in a monospaced font.
-QString ResultHtml(const QString& verdict, const std::string&, const CopyScore& score) {
-    QString sent, copied;
-    for (const auto& [s, c] : score.pairs) {
-        sent += s ? QLatin1Char(s) : QChar(0x2205);
-        copied += c ? QLatin1Char(c) : QChar(0x2205);
-    }
-    return QStringLiteral("<p><b>%1</b></p><p>%2 de %3 enviados certos, %4 a mais</p>"
-                          "<pre>%5\n%6</pre>")
-        .arg(verdict.toHtmlEscaped())
-        .arg(score.right)
-        .arg(score.sent)
-        .arg(score.extra)
-        .arg(sent.toHtmlEscaped(), copied.toHtmlEscaped());
-}
-
-QString ResultSpoken(const std::string&, const CopyScore& score) {
-    return QStringLiteral("%1 de %2 enviados certos.").arg(score.right).arg(score.sent);
+// Columns of the score sheet that fit the result box in its monospaced font.
+std::size_t SheetColumns(const QWidget& box) {
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const int width = QFontMetrics(mono).horizontalAdvance(QLatin1Char('M'));
+    return static_cast<std::size_t>(std::max(10, (box.width() - 40) / std::max(1, width)));
 }
 
 QString Number(double value) {
@@ -101,8 +88,6 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
     tone_->SetAMAmplitude(0);
     player_ = new CoursePlayer(*tone_, this);
     connect(player_, &CoursePlayer::finished, this, &CursoWindow::RoundEnded);
-    words_ = ListResource(QStringLiteral(":/curso/palavras.txt"));
-    callSigns_ = ListResource(QStringLiteral(":/curso/indicativos.txt"));
 
     saveTimer_ = new QTimer(this);
     saveTimer_->setSingleShot(true);
@@ -395,7 +380,7 @@ void CursoWindow::ApplyProgress() {
     frequency_->setValue(p.frequency);
     minutes_->setValue(p.minutes);
     for (int i = 0; i < content_->count(); ++i)
-        if (p.content == ContentNames[i]) content_->setCurrentIndex(i);
+        if (p.content == ContentName(ContentKinds[i])) content_->setCurrentIndex(i);
     progress_ = p;
     dirty_ = false;
     tone_->SetFrequency(p.frequency); // also when the box already showed it and said nothing
@@ -408,7 +393,7 @@ void CursoWindow::TakeSettings() {
     progress_.effectiveWordsPerMinute = effectiveWpm_->value();
     progress_.frequency = frequency_->value();
     progress_.minutes = minutes_->value();
-    progress_.content = ContentNames[std::max(0, content_->currentIndex())];
+    progress_.content = ContentName(KindAt(content_->currentIndex()));
     // Each setting carries the moment it was chosen, so that of two windows the later
     // choice of the same setting wins and different settings both stay.
     const Stamp now = Now();
@@ -483,16 +468,15 @@ Timing CursoWindow::CurrentTiming() const {
 }
 
 std::string CursoWindow::NewRoundText() {
-    const Timing timing = CurrentTiming();
-    const double seconds = 60.0 * progress_.minutes;
-    const int content = content_->currentIndex();
-    const std::vector<std::string>& list = content == Words ? words_ : callSigns_;
-    if (content == Groups || list.empty()) {
-        const std::string_view characters = LessonCharacters(progress_.lesson);
-        return curso::RoundText(seconds, timing, [&] { return RandomGroup(characters, random_); });
-    }
-    std::uniform_int_distribution<std::size_t> pick(0, list.size() - 1);
-    return curso::RoundText(seconds, timing, [&] { return list[pick(random_)]; });
+    const RoundContent round =
+        NewRoundContent(KindAt(content_->currentIndex()), progress_.lesson, CurrentTiming(),
+                        60.0 * progress_.minutes, RecentTallies(progress_.rounds), random_);
+    roundKind_ = round.played;
+    if (!round.notice.empty())
+        ShowNotice(QString::fromStdString(round.notice), false, false);
+    else if (!retrySave_->isVisible() && !saveElsewhere_->isVisible())
+        noticeBar_->hide(); // an earlier round's notice is no longer true
+    return round.text;
 }
 
 void CursoWindow::StartOrStopRound() {
@@ -590,8 +574,8 @@ void CursoWindow::Correct() {
     }
     const CopyScore score = ScoreCopy(roundText_, copy_->toPlainText().toStdString());
     std::optional<Round> round = RoundFrom(score, Now());
-    const bool groups = content_->currentIndex() == Groups;
-    const bool passed = round && score.Fraction() >= PassingScore && groups;
+    const bool groups = roundKind_ == ContentKind::Groups;
+    const bool passed = round && groups && Passes(score.Fraction());
 
     // The verdict first, then the count, then the sheet of what was sent and copied.
     QString verdict;
@@ -605,22 +589,28 @@ void CursoWindow::Correct() {
         nextLesson_->show();
     } else if (passed) {
         verdict = QStringLiteral("Aprovado na última lição: o curso está completo!");
-    } else if (score.Fraction() >= PassingScore) {
+    } else if (Passes(score.Fraction())) {
         verdict = QStringLiteral("Acima de 90 %. Só os grupos de cinco passam de lição.");
     } else {
         verdict = QStringLiteral("Faltam %1 pontos para 90 %.")
                       .arg(Number(100 * (PassingScore - score.Fraction())));
     }
-    copyResult_->setHtml(ResultHtml(verdict, roundText_, score));
+    const ScoreSheet sheet = BuildScoreSheet(roundText_, score);
+    copyResult_->setHtml(
+        QStringLiteral("<p><b>%1</b></p><p>%2</p>%3<p><small>%4</small></p>")
+            .arg(verdict.toHtmlEscaped(),
+                 QString::fromStdString(ScoreSummary(score)).toHtmlEscaped(),
+                 QString::fromStdString(ScoreSheetHtml(sheet, SheetColumns(*copyResult_))),
+                 QString::fromStdString(std::string(ScoreSheetLegend)).toHtmlEscaped()));
     copyResult_->setAccessibleDescription(verdict + QLatin1Char(' ') +
-                                          ResultSpoken(roundText_, score));
+                                          QString::fromStdString(ScoreSheetSpoken(sheet)));
     QAccessibleEvent changed(copyResult_, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
     if (!round) return;
     round->lesson = progress_.lesson;
     round->wordsPerMinute = progress_.wordsPerMinute;
     round->effectiveWordsPerMinute = progress_.effectiveWordsPerMinute;
-    round->content = progress_.content;
+    round->content = ContentName(roundKind_);
     progress_.rounds.push_back(*round);
     pendingRounds_.push_back(*round);
     progressView_->Show(progress_.rounds);
@@ -649,7 +639,7 @@ void CursoWindow::Export() {
 }
 
 void CursoWindow::NewSendGroup() {
-    sendText_ = RandomGroup(LessonCharacters(progress_.lesson), random_);
+    sendText_ = SendingGroup(progress_.lesson, random_);
     sendGroup_->setText(QString::fromStdString(sendText_));
     sendGroup_->setAccessibleName(QStringLiteral("Grupo a transmitir: ") + Spaced(sendText_));
     presses_.clear();

@@ -8,6 +8,7 @@
 // over the tabs, with a retry and a save elsewhere; closing with unsaved work asks first.
 #pragma once
 
+#include "curso/Content.h"
 #include "curso/CoursePlayer.h"
 #include "curso/KeyDecoder.h"
 #include "curso/Progress.h"
@@ -87,7 +88,7 @@ private:
     std::vector<Round> pendingRounds_; // scored here, not yet in the file
     QTimer* saveTimer_;
     std::mt19937 random_;
-    std::vector<std::string> words_, callSigns_;
+    ContentKind roundKind_ = ContentKind::Groups; // what the last round played
     std::string roundText_;
 
     QTabWidget* tabs_;
