@@ -2,6 +2,7 @@
 #include "curso/CursoWindow.h"
 
 #include "curso/Export.h"
+#include "curso/ExportDialog.h"
 #include "curso/Groups.h"
 #include "curso/Koch.h"
 #include "curso/Score.h"
@@ -377,14 +378,10 @@ void CursoWindow::NextLesson() {
 
 void CursoWindow::Export() {
     if (roundText_.empty()) roundText_ = NewRoundText();
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Exportar a rodada como WAV"),
-        QStringLiteral("licao-%1.wav").arg(progress_.lesson), QStringLiteral("Som WAV (*.wav)"));
-    if (path.isEmpty()) return;
-    const bool written = WriteWave(path.toStdString(),
-                                   RenderMorse(roundText_, CurrentTiming(), progress_.frequency));
-    copyResult_->setPlainText(written ? QStringLiteral("Rodada exportada para %1.").arg(path)
-                                      : QStringLiteral("Não foi possível gravar %1.").arg(path));
+    const QString said =
+        ExportRoundWithDialog(this, {roundText_, progress_.lesson, progress_.wordsPerMinute,
+                                     progress_.effectiveWordsPerMinute, progress_.frequency});
+    if (!said.isEmpty()) copyResult_->setPlainText(said);
 }
 
 void CursoWindow::NewSendGroup() {
