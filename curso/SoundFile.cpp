@@ -215,8 +215,10 @@ std::unique_ptr<SoundFileWriter> SoundFileWriter::Open(const std::string& path,
                 error = state->Failure(Quoted(shownFolder) + " não é uma pasta");
                 return nullptr;
             }
-            std::string pattern =
-                (folder / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
+            std::string hidden = fs::path(target).filename().string();
+            hidden.insert(0, 1, '.');
+            hidden += ".XXXXXX";
+            std::string pattern = (folder / hidden).string();
             state->fd = ::mkostemp(pattern.data(), O_CLOEXEC);
             if (state->fd < 0) {
                 const int why = errno;
@@ -262,9 +264,11 @@ std::unique_ptr<SoundFileWriter> SoundFileWriter::Open(const std::string& path,
     if (settings.format != AudioFormat::Wav) {
         // 0 is the best sound (the least compression) for the lossy formats; FLAC is
         // lossless at any level, and a middle one is quick.
-        double level = settings.format == AudioFormat::Flac
-                           ? 0.5
-                           : 1.0 - static_cast<double>(settings.quality) / MaxQuality;
+        // Opus spreads its levels from 6 to 256 kbit/s: a tone needs the lowest quarter.
+        const double quality = static_cast<double>(settings.quality) / MaxQuality;
+        double level = settings.format == AudioFormat::Flac   ? 0.5
+                       : settings.format == AudioFormat::Opus ? 1.0 - quality / 4
+                                                              : 1.0 - quality;
         sf_command(state->file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
     }
     if (!settings.title.empty()) sf_set_string(state->file, SF_STR_TITLE, settings.title.c_str());
