@@ -2,6 +2,7 @@
 #include "curso/CursoWindow.h"
 
 #include "curso/Export.h"
+#include "curso/ExportDialog.h"
 #include "curso/Groups.h"
 #include "curso/Content.h"
 #include "curso/History.h"
@@ -494,6 +495,7 @@ void CursoWindow::StartOrStopRound() {
         return;
     }
     roundText_ = NewRoundText();
+    roundScored_ = false;
     copy_->clear();
     copyResult_->clear();
     nextLesson_->hide();
@@ -606,7 +608,7 @@ void CursoWindow::Correct() {
                                           QString::fromStdString(ScoreSheetSpoken(sheet)));
     QAccessibleEvent changed(copyResult_, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
-    if (!round) return;
+    if (!round || roundScored_) return;
     round->lesson = progress_.lesson;
     round->wordsPerMinute = progress_.wordsPerMinute;
     round->effectiveWordsPerMinute = progress_.effectiveWordsPerMinute;
@@ -614,7 +616,7 @@ void CursoWindow::Correct() {
     progress_.rounds.push_back(*round);
     pendingRounds_.push_back(*round);
     progressView_->Show(progress_.rounds);
-    roundText_.clear(); // corrected once: a second Corrigir is not a second round
+    roundScored_ = true; // a second Corrigir shows the score again, not a second round
     dirty_ = true;
     Save();
 }
@@ -628,14 +630,10 @@ void CursoWindow::NextLesson() {
 
 void CursoWindow::Export() {
     if (roundText_.empty()) roundText_ = NewRoundText();
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Exportar a rodada como WAV"),
-        QStringLiteral("licao-%1.wav").arg(progress_.lesson), QStringLiteral("Som WAV (*.wav)"));
-    if (path.isEmpty()) return;
-    const bool written = WriteWave(path.toStdString(),
-                                   RenderMorse(roundText_, CurrentTiming(), progress_.frequency));
-    copyResult_->setPlainText(written ? QStringLiteral("Rodada exportada para %1.").arg(path)
-                                      : QStringLiteral("Não foi possível gravar %1.").arg(path));
+    const QString said =
+        ExportRoundWithDialog(this, {roundText_, progress_.lesson, progress_.wordsPerMinute,
+                                     progress_.effectiveWordsPerMinute, progress_.frequency});
+    if (!said.isEmpty()) copyResult_->setPlainText(said);
 }
 
 void CursoWindow::NewSendGroup() {

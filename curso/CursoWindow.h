@@ -89,6 +89,7 @@ private:
     QTimer* saveTimer_;
     std::mt19937 random_;
     ContentKind roundKind_ = ContentKind::Groups; // what the last round played
+    bool roundScored_ = false;                    // its score is in the history already
     std::string roundText_;
 
     QTabWidget* tabs_;

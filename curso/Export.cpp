@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "curso/Export.h"
 
-#include "platform/FileWrite.h"
-#include "platform/LittleEndian.h"
-#include "platform/WaveHeader.h"
+#include "curso/MorseText.h"
 #include "platform/sound/ToneMixer.h"
 
 #include <algorithm>
@@ -17,76 +15,141 @@ namespace {
 
 constexpr float Amplitude = 0.5f; // of full scale: loud enough, with room for any player
 
+// One element as it sounds, and whether a character ends with it.
+struct Step {
+    double tone;
+    double gapAfter; // none after the text's last element
+    bool characterEnds;
+    bool wordEnds;
+    std::size_t next; // where the text goes on after it
+};
+
+// Calls `step` for each element of `keys`, in order, until it returns false. Characters
+// with no code are left out; a run of spaces is one word gap.
+template <typename F> void ForEachStep(std::string_view keys, const Timing& timing, F step) {
+    std::size_t i = 0;
+    const auto coded = [&](std::size_t from, bool& space) {
+        space = false;
+        for (; from < keys.size(); ++from) {
+            if (keys[from] == ' ' || keys[from] == '\n' || keys[from] == '\t')
+                space = true;
+            else if (!KeyCode(keys[from]).empty())
+                return from;
+        }
+        return from;
+    };
+    bool space = false;
+    i = coded(0, space);
+    while (i < keys.size()) {
+        const std::string_view code = KeyCode(keys[i]);
+        const std::size_t next = coded(i + 1, space);
+        for (std::size_t k = 0; k < code.size(); ++k) {
+            const double tone = code[k] == '.' ? timing.dot : 3 * timing.dot;
+            const bool last = k + 1 == code.size();
+            const double gap = !last                 ? timing.dot
+                               : next == keys.size() ? 0
+                               : space               ? timing.wordGap
+                                                     : timing.charGap;
+            if (!step(Step{tone, gap, last, last && space, next})) return;
+        }
+        i = next;
+    }
+}
+
+std::int64_t Frame(double seconds, std::uint32_t rate) {
+    return std::llround(seconds * rate);
+}
+
+double Seconds(std::string_view keys, const Timing& timing) {
+    double length = 2 * ExportMargin;
+    ForEachStep(keys, timing, [&](const Step& s) {
+        length += s.tone + s.gapAfter;
+        return true;
+    });
+    return length;
+}
+
 // One second of the tone, which a whole number of Hz fills with whole cycles: looped, it
 // has no seam.
-std::shared_ptr<const platform::Tone> OneSecondOf(int frequency) {
+std::shared_ptr<const platform::Tone> OneSecondOf(int frequency, std::uint32_t rate) {
     auto tone = std::make_shared<platform::Tone>();
-    tone->format = {ExportRate, 1, 16, 0};
-    tone->frames.resize(std::size_t{ExportRate} * 2);
-    for (std::uint32_t i = 0; i < ExportRate; ++i) {
-        const double phase = 2 * std::numbers::pi * frequency * i / ExportRate;
+    tone->format = {rate, 1, 16, 0};
+    tone->frames.resize(std::size_t{rate} * 2);
+    for (std::uint32_t i = 0; i < rate; ++i) {
+        const double phase = 2 * std::numbers::pi * frequency * i / rate;
         tone->frames[std::size_t{i} * 2] = tone->frames[std::size_t{i} * 2 + 1] =
             Amplitude * static_cast<float>(std::sin(phase));
     }
     return tone;
 }
 
-std::int64_t Frame(double seconds) {
-    return std::llround(seconds * ExportRate);
-}
-
 } // namespace
 
-std::vector<std::int16_t> RenderMorse(std::string_view text, const Timing& timing, int frequency) {
-    const std::vector<Element> elements = Rhythm(text, timing);
-    double length = 2 * ExportMargin;
-    for (const Element& e : elements)
-        length += e.tone + e.gapAfter;
-    const std::int64_t total = Frame(length);
+std::int64_t ExportFrames(std::string_view keys, const Timing& timing, std::uint32_t rate) {
+    return Frame(Seconds(keys, timing), rate);
+}
 
-    const std::shared_ptr<const platform::Tone> tone = OneSecondOf(frequency);
-    platform::ToneMixer mixer(ExportRate, platform::ToneMixer::RampSeconds);
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(total));
-    std::vector<float> block;
+bool RenderMorse(std::string_view keys, const Timing& timing, int frequency, std::uint32_t rate,
+                 const SampleSink& sink) {
+    const std::int64_t total = ExportFrames(keys, timing, rate);
+    const std::shared_ptr<const platform::Tone> tone = OneSecondOf(frequency, rate);
+    platform::ToneMixer mixer(rate, platform::ToneMixer::RampSeconds);
+    std::vector<float> stereo(ExportBlockFrames * 2), mono(ExportBlockFrames);
     std::vector<std::shared_ptr<const platform::Tone>> retired;
     std::int64_t written = 0;
-    // Mixes up to `to`, a tone at a time, so the mixer holds one or two tones however long
+    bool going = true;
+    // Mixes up to `to`, a block at a time, so the mixer holds one or two tones however long
     // the text.
     const auto mixUpTo = [&](std::int64_t to) {
-        if (to <= written) return;
-        block.resize(static_cast<std::size_t>(to - written) * 2);
-        mixer.Mix(written, to - written, block.data());
-        for (std::int64_t i = written; i < to; ++i)
-            samples[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(
-                std::lround(block[static_cast<std::size_t>(i - written) * 2] * 32767.0f));
-        written = to;
-        mixer.Prune(written);
-        mixer.TakeRetired(retired);
+        while (going && written < to) {
+            const auto count =
+                static_cast<std::size_t>(std::min<std::int64_t>(to - written, ExportBlockFrames));
+            mixer.Mix(written, static_cast<std::int64_t>(count), stereo.data());
+            for (std::size_t i = 0; i < count; ++i)
+                mono[i] = stereo[i * 2];
+            going = sink(mono.data(), count);
+            written += static_cast<std::int64_t>(count);
+            mixer.Prune(written);
+            mixer.TakeRetired(retired);
+        }
     };
     double at = ExportMargin;
-    for (const Element& e : elements) {
-        const std::int64_t start = Frame(at), stop = Frame(at + e.tone);
+    ForEachStep(keys, timing, [&](const Step& e) {
+        const std::int64_t start = Frame(at, rate), stop = Frame(at + e.tone, rate);
         mixUpTo(start - mixer.RampFrames());
         mixer.Start(tone, true, start, {});
         mixer.CutAt(stop);
         at += e.tone + e.gapAfter;
-    }
+        return going;
+    });
     mixUpTo(total);
-    return samples;
+    return going;
 }
 
-bool WriteWave(const std::string& path, const std::vector<std::int16_t>& samples) {
-    const std::size_t dataBytes = samples.size() * 2;
-    if (dataBytes > UINT32_MAX - platform::WaveHeaderBytes) return false;
-    std::vector<std::uint8_t> file(platform::WaveHeaderBytes + dataBytes);
-    platform::WriteWaveHeader({ExportRate, 1, 16, static_cast<std::uint32_t>(dataBytes)},
-                              file.data());
-    std::uint8_t* out = file.data() + platform::WaveHeaderBytes;
-    for (const std::int16_t sample : samples) {
-        platform::PutLittle16(out, static_cast<std::uint16_t>(sample));
-        out += 2;
-    }
-    return platform::WriteWholeFile(path, file.data(), file.size());
+std::vector<std::string_view> SplitKeys(std::string_view keys, const Timing& timing,
+                                        double seconds) {
+    if (seconds <= 0) return {keys};
+    std::vector<std::string_view> pieces;
+    std::size_t begin = 0;
+    double elapsed = 0;
+    ForEachStep(keys, timing, [&](const Step& s) {
+        elapsed += s.tone;
+        if (s.characterEnds && s.next < keys.size() &&
+            (elapsed >= seconds * 1.1 || (s.wordEnds && elapsed >= seconds))) {
+            std::size_t end = s.next;
+            while (end > begin &&
+                   (keys[end - 1] == ' ' || keys[end - 1] == '\n' || keys[end - 1] == '\t'))
+                --end;
+            pieces.push_back(keys.substr(begin, end - begin));
+            begin = s.next;
+            elapsed = 0;
+            return true;
+        }
+        elapsed += s.gapAfter;
+        return true;
+    });
+    pieces.push_back(keys.substr(begin));
+    return pieces;
 }
 
 } // namespace curso

@@ -2,18 +2,27 @@
 #include "curso/ExportCommand.h"
 
 #include "curso/Export.h"
+#include "curso/ExportJob.h"
+#include "curso/MorseText.h"
 #include "curso/Timing.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 namespace curso {
 
 namespace {
 
 constexpr const char* Usage =
-    "uso: quivel-curso --exportar ARQUIVO.wav --ppm C [--ppm-efetivo S] [--hz F] TEXTO\n";
+    "uso: quivel-curso --exportar ARQUIVO --ppm C [--ppm-efetivo S] [--hz F]\n"
+    "       [--formato wav|flac|ogg|opus|mp3] [--qualidade 0-10] [--taxa HZ] [--titulo T]\n"
+    "       [--dividir MIN] [--estrito] (TEXTO... | - | --arquivo F)\n"
+    "  ARQUIVO - grava na saída padrão; TEXTO - lê o texto da entrada padrão\n";
 
 std::optional<int> WholeNumber(const std::string& text) {
     int value = 0;
@@ -24,70 +33,145 @@ std::optional<int> WholeNumber(const std::string& text) {
 }
 
 struct Request {
-    std::string path;
-    std::optional<int> wpm, effectiveWpm, frequency;
-    std::string text;
+    std::string path, format, title, textFile;
+    std::optional<int> wpm, effectiveWpm, frequency, quality, rate, splitMinutes;
+    bool strict = false, fromStandardInput = false;
+    std::vector<std::string> words;
 };
+
+std::string Shown(const std::string& text) {
+    return "«" + Displayable(text) + "»";
+}
 
 // Fills `request`, or returns what is wrong.
 std::string Parse(const std::vector<std::string>& args, Request& request) {
-    std::vector<std::string> words;
+    const std::vector<std::pair<std::string_view, std::optional<int> Request::*>> numbers = {
+        {"--ppm", &Request::wpm},      {"--ppm-efetivo", &Request::effectiveWpm},
+        {"--hz", &Request::frequency}, {"--qualidade", &Request::quality},
+        {"--taxa", &Request::rate},    {"--dividir", &Request::splitMinutes},
+    };
+    const std::vector<std::pair<std::string_view, std::string Request::*>> texts = {
+        {"--exportar", &Request::path},
+        {"--formato", &Request::format},
+        {"--titulo", &Request::title},
+        {"--arquivo", &Request::textFile},
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const auto value = [&]() -> const std::string* {
-            return i + 1 < args.size() ? &args[++i] : nullptr;
-        };
-        if (arg == "--exportar" || arg == "--ppm" || arg == "--ppm-efetivo" || arg == "--hz") {
-            const std::string* v = value();
-            if (!v) return "falta o valor de " + arg;
-            if (arg == "--exportar") {
-                request.path = *v;
+        const auto number = std::find_if(numbers.begin(), numbers.end(),
+                                         [&](const auto& n) { return n.first == arg; });
+        const auto text =
+            std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.first == arg; });
+        if (number != numbers.end() || text != texts.end()) {
+            if (i + 1 >= args.size()) return "falta o valor de " + arg;
+            const std::string& value = args[++i];
+            if (text != texts.end()) {
+                request.*(text->second) = value;
                 continue;
             }
-            const std::optional<int> number = WholeNumber(*v);
-            if (!number) return arg + " pede um número inteiro, não «" + *v + "»";
-            (arg == "--ppm"  ? request.wpm
-             : arg == "--hz" ? request.frequency
-                             : request.effectiveWpm) = number;
+            const std::optional<int> whole = WholeNumber(value);
+            if (!whole) return arg + " pede um número inteiro, não " + Shown(value);
+            request.*(number->second) = whole;
+        } else if (arg == "--estrito") {
+            request.strict = true;
         } else if (arg == "--") {
-            words.insert(words.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                         args.end());
+            request.words.insert(request.words.end(),
+                                 args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             break;
         } else if (arg.starts_with("--")) {
-            return "opção desconhecida: " + arg;
+            return "opção desconhecida: " + Displayable(arg);
+        } else if (arg == "-") {
+            request.fromStandardInput = true;
         } else {
-            words.push_back(arg);
+            request.words.push_back(arg);
         }
     }
     if (request.path.empty()) return "falta o nome do arquivo depois de --exportar";
     if (!request.wpm) return "falta a velocidade: --ppm C";
-    for (const std::string& word : words)
-        request.text += (request.text.empty() ? "" : " ") + word;
+    const int sources =
+        !request.words.empty() + request.fromStandardInput + !request.textFile.empty();
+    if (sources > 1) return "dê o texto de um só jeito: TEXTO, - (entrada padrão) ou --arquivo F";
     return {};
 }
 
+std::string RangeProblem(const std::string& option, int value, int low, int high) {
+    if (value >= low && value <= high) return {};
+    return option + " fora do intervalo (de " + std::to_string(low) + " a " + std::to_string(high) +
+           "): " + std::to_string(value);
+}
+
 std::string Check(const Request& r) {
-    const std::string range = " (de " + std::to_string(MinWordsPerMinute) + " a " +
-                              std::to_string(MaxWordsPerMinute) + ")";
-    if (*r.wpm < MinWordsPerMinute || *r.wpm > MaxWordsPerMinute)
-        return "--ppm fora do intervalo" + range + ": " + std::to_string(*r.wpm);
-    if (r.effectiveWpm && (*r.effectiveWpm < MinWordsPerMinute || *r.effectiveWpm > *r.wpm))
-        return "--ppm-efetivo deve ficar entre " + std::to_string(MinWordsPerMinute) +
-               " e --ppm (" + std::to_string(*r.wpm) + "): " + std::to_string(*r.effectiveWpm);
-    if (r.frequency && (*r.frequency < MinFrequency || *r.frequency > MaxFrequency))
-        return "--hz fora do intervalo (de " + std::to_string(MinFrequency) + " a " +
-               std::to_string(MaxFrequency) + "): " + std::to_string(*r.frequency);
-    if (std::none_of(r.text.begin(), r.text.end(), [](char c) { return c != ' '; }))
-        return "falta o TEXTO a exportar";
-    for (std::size_t i = 0; i < r.text.size(); ++i) {
-        if (r.text[i] == ' ' || !CodeOf(r.text[i]).empty()) continue;
-        // A character of several UTF-8 bytes is shown whole.
-        std::size_t end = i + 1;
-        while (end < r.text.size() && (static_cast<unsigned char>(r.text[end]) & 0xC0) == 0x80)
-            ++end;
-        return "o texto tem um caractere sem código Morse: «" + r.text.substr(i, end - i) + "»";
+    std::string problem = RangeProblem("--ppm", *r.wpm, MinWordsPerMinute, MaxWordsPerMinute);
+    if (problem.empty() && r.effectiveWpm &&
+        (*r.effectiveWpm < MinWordsPerMinute || *r.effectiveWpm > *r.wpm))
+        problem = "--ppm-efetivo deve ficar entre " + std::to_string(MinWordsPerMinute) +
+                  " e --ppm (" + std::to_string(*r.wpm) + "): " + std::to_string(*r.effectiveWpm);
+    if (problem.empty() && r.frequency)
+        problem = RangeProblem("--hz", *r.frequency, MinFrequency, MaxFrequency);
+    if (problem.empty() && r.quality)
+        problem = RangeProblem("--qualidade", *r.quality, MinQuality, MaxQuality);
+    if (problem.empty() && r.splitMinutes)
+        problem = RangeProblem("--dividir", *r.splitMinutes, 1, 24 * 60);
+    if (problem.empty() && !r.format.empty() && !AudioFormatNamed(r.format))
+        problem =
+            "--formato desconhecido: " + Shown(r.format) + " (use wav, flac, ogg, opus ou mp3)";
+    return problem;
+}
+
+// The format the request asks for, by --formato or else by the file's extension.
+std::optional<AudioFormat> FormatFor(const Request& r, std::string& problem) {
+    if (!r.format.empty()) return AudioFormatNamed(r.format);
+    if (r.path == "-") return AudioFormat::Wav;
+    if (const std::optional<AudioFormat> format = AudioFormatOfPath(r.path)) return format;
+    const std::size_t dot = r.path.rfind('.'), slash = r.path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return AudioFormat::Wav;
+    problem = "não sei gravar arquivos " + Shown(r.path.substr(dot)) +
+              ": use .wav, .flac, .ogg, .opus ou .mp3, ou --formato";
+    return std::nullopt;
+}
+
+std::string DefaultTitle(int wpm, int effective, int frequency) {
+    std::string title = "QUIVEL Curso: Morse a " + std::to_string(wpm) + " PPM";
+    if (effective < wpm) title += ", efetiva " + std::to_string(effective) + " PPM";
+    return title + ", " + std::to_string(frequency) + " Hz";
+}
+
+// The text of the request, from its words, standard input or a file.
+bool ReadText(const Request& r, const ExportConsole& console, std::string& text,
+              std::string& problem) {
+    if (r.fromStandardInput) {
+        if (!console.readStandardInput || !console.readStandardInput(text)) {
+            problem = "não foi possível ler a entrada padrão";
+            return false;
+        }
+    } else if (!r.textFile.empty()) {
+        std::ifstream file(r.textFile, std::ios::binary);
+        if (!file) {
+            const int why = errno;
+            problem = "não foi possível ler " + Shown(r.textFile) + ": " +
+                      (why == ENOENT ? "o arquivo não existe" : std::strerror(why));
+            return false;
+        }
+        std::ostringstream all;
+        all << file.rdbuf();
+        if (file.bad()) {
+            problem = "não foi possível ler " + Shown(r.textFile);
+            return false;
+        }
+        text = std::move(all).str();
+    } else {
+        for (const std::string& word : r.words)
+            text += (text.empty() ? "" : " ") + word;
     }
-    return {};
+    return true;
+}
+
+std::string Listed(const std::vector<std::string>& characters) {
+    std::string list;
+    for (const std::string& c : characters)
+        list += (list.empty() ? "«" : " «") + c + "»";
+    return list;
 }
 
 } // namespace
@@ -96,20 +180,71 @@ bool AsksForExport(const std::vector<std::string>& arguments) {
     return std::find(arguments.begin(), arguments.end(), "--exportar") != arguments.end();
 }
 
-int RunExport(const std::vector<std::string>& arguments, std::string& messages) {
+int RunExport(const std::vector<std::string>& arguments, std::string& messages,
+              const ExportConsole& console) {
     Request request;
     std::string wrong = Parse(arguments, request);
     if (wrong.empty()) wrong = Check(request);
+    std::optional<AudioFormat> format;
+    if (wrong.empty()) format = FormatFor(request, wrong);
     if (!wrong.empty()) {
         messages += "quivel-curso: " + wrong + "\n" + Usage;
         return ExportBadArguments;
     }
-    const Timing timing = TimingFor(*request.wpm, request.effectiveWpm.value_or(*request.wpm));
-    const std::vector<std::int16_t> samples =
-        RenderMorse(request.text, timing, request.frequency.value_or(700));
-    if (!WriteWave(request.path, samples)) {
-        messages += "quivel-curso: não foi possível gravar " + request.path +
-                    " (um arquivo anterior com esse nome ficou como estava)\n";
+    std::string text;
+    if (!ReadText(request, console, text, wrong)) {
+        messages += "quivel-curso: " + wrong + "\n";
+        return ExportBadArguments;
+    }
+    KeyedText keyed = KeyText(text);
+    text.clear();
+    text.shrink_to_fit();
+    if (!keyed.skipped.empty()) {
+        if (request.strict) {
+            messages +=
+                "quivel-curso: o texto tem caracteres sem código Morse: " + Listed(keyed.skipped) +
+                "\n";
+            return ExportBadArguments;
+        }
+        messages +=
+            "quivel-curso: sem código Morse, ficaram de fora: " + Listed(keyed.skipped) + "\n";
+    }
+    if (keyed.keys.empty()) {
+        messages += "quivel-curso: falta o TEXTO a exportar\n" + std::string(Usage);
+        return ExportBadArguments;
+    }
+
+    ExportRequest job;
+    job.path = request.path;
+    const int effective = request.effectiveWpm.value_or(*request.wpm);
+    job.timing = TimingFor(*request.wpm, effective);
+    job.frequency = request.frequency.value_or(700);
+    job.keys = std::move(keyed.keys);
+    job.splitMinutes = request.splitMinutes.value_or(0);
+    job.settings.format = *format;
+    job.settings.rate =
+        request.rate ? static_cast<std::uint32_t>(std::max(0, *request.rate)) : DefaultExportRate;
+    job.settings.quality = request.quality.value_or(DefaultQuality);
+    job.settings.title = request.title.empty()
+                             ? DefaultTitle(*request.wpm, effective, job.frequency)
+                             : request.title;
+    if (request.rate) {
+        if (const std::string problem = RateProblem(*format, job.settings.rate); !problem.empty()) {
+            messages += "quivel-curso: --taxa " + std::to_string(*request.rate) + ": " + problem +
+                        "\n" + Usage;
+            return ExportBadArguments;
+        }
+    }
+    if (const std::string limit = ExportLimitProblem(job); !limit.empty()) {
+        messages += "quivel-curso: " + limit + "\n";
+        return ExportNotWritten;
+    }
+    const ExportOutcome outcome = RunExportJob(job, [&](double fraction) {
+        if (console.progress) console.progress(fraction);
+        return true;
+    });
+    if (outcome.result != ExportOutcome::Written) {
+        messages += "quivel-curso: " + outcome.message + "\n";
         return ExportNotWritten;
     }
     return ExportWritten;

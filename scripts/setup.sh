@@ -11,12 +11,13 @@ set -euo pipefail
 
 program=(
   build-essential cmake pkg-config qt6-base-dev libpulse-dev libxcb1-dev libxcb-xkb-dev
+  libsndfile1-dev
   fonts-liberation2 qt6-translations-l10n qt6-wayland
 )
 tests=(
   libgtest-dev libgmock-dev libbenchmark-dev clang clang-format
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
-  xvfb xauth xdotool x11-utils python3
+  xvfb xauth xdotool x11-utils python3 python3-soundfile
   at-spi2-core python3-gi gir1.2-atspi-2.0
   dpkg-dev file man-db desktop-file-utils appstream lintian locales
 )
