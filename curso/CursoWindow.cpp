@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "curso/CursoWindow.h"
 
+#include "curso/Content.h"
 #include "curso/Export.h"
 #include "curso/ExportDialog.h"
 #include "curso/Groups.h"
-#include "curso/Content.h"
 #include "curso/History.h"
 #include "curso/Koch.h"
 #include "curso/ProgressView.h"
@@ -598,11 +598,21 @@ void CursoWindow::Correct() {
                       .arg(Number(100 * (PassingScore - score.Fraction())));
     }
     const ScoreSheet sheet = BuildScoreSheet(roundText_, score);
+    QStringList errors;
+    for (const auto& [character, tally] : score.byCharacter)
+        if (tally.right < tally.sent)
+            errors << QStringLiteral("%1: %2 de %3 errados")
+                          .arg(QLatin1Char(character))
+                          .arg(tally.sent - tally.right)
+                          .arg(tally.sent);
+    const QString byCharacter =
+        errors.isEmpty() ? QString() : QStringLiteral("Erros por caractere: ") + errors.join(u"; ");
     copyResult_->setHtml(
-        QStringLiteral("<p><b>%1</b></p><p>%2</p>%3<p><small>%4</small></p>")
+        QStringLiteral("<p><b>%1</b></p><p>%2</p>%3<p>%4</p><p><small>%5</small></p>")
             .arg(verdict.toHtmlEscaped(),
                  QString::fromStdString(ScoreSummary(score)).toHtmlEscaped(),
                  QString::fromStdString(ScoreSheetHtml(sheet, SheetColumns(*copyResult_))),
+                 byCharacter.toHtmlEscaped(),
                  QString::fromStdString(std::string(ScoreSheetLegend)).toHtmlEscaped()));
     copyResult_->setAccessibleDescription(verdict + QLatin1Char(' ') +
                                           QString::fromStdString(ScoreSheetSpoken(sheet)));

@@ -122,7 +122,8 @@ with tempfile.TemporaryDirectory() as tmp:
         n = len(letters)
         percent = f"{100 * (n - 1) / n:.1f}".replace(".", ",")
         checks.logic(f"the score counts one error in {n}",
-                     f"Acertos: {n - 1} de {n} ({percent} %)" in result)
+                     f"{n - 1} de {n} enviados certos: nota {percent} %" in result)
+        checks.logic("the verdict comes first", result.lstrip().startswith("Aprovado!"))
         checks.logic("the error is told for its character",
                      f"{letters[0]}: 1 de {letters.count(letters[0])} errados" in result)
         checks.logic("lesson 2 is offered", "A lição 2 acrescenta U" in result)
