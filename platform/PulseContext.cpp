@@ -239,8 +239,9 @@ bool PulseContext::Connect() {
         std::string server;
     } answer{this, {}};
     // A server that does not say in time which it is counts as silent, like one that does
-    // not take the link: guessed wrong, a PipeWire server would be given the program's full
-    // volume as PulseAudio is, with no record of the user's to give back.
+    // not take the link: taken for PulseAudio, a PipeWire server would get the program's
+    // volume only as streams connect, which its session manager overrides, and the user's
+    // would go unrecorded.
     if (!Finish(pa_context_get_server_info(
             context,
             [](pa_context*, const pa_server_info* info, void* userdata) {

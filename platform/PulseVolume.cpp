@@ -115,6 +115,9 @@ void PulseVolume::End() {
     // manager remembers it again: the record has done its work, unless another instance
     // still plays at full volume.
     if (!userWord_) return; // nothing was raised before the user's volume was in hand
+    // The program's own volume, when it is not the user's, is taken back as well: the
+    // stream may carry it, or what the session manager kept from a run that was killed.
+    const bool notUsers = volume_ != *userWord_;
     volume_ = *userWord_;
     // The stream may be gone, dropped when the server answered late, while a raise has
     // reached the server all the same: the session manager keeps it for the program. A new
@@ -127,7 +130,7 @@ void PulseVolume::End() {
          !readyStream_() && tries > 0 && std::chrono::steady_clock::now() < until; --tries)
         reopen_();
     if (!readyStream_()) return; // silent still: the record gives it back at the next start
-    if (raised_) SetRunningVolume();
+    if (raised_ || notUsers) SetRunningVolume();
     if (!raised_ && readyStream_() && !OtherInstancePlays())
         WithoutLoopLock([&] { userVolume_.Remove(); });
 }
