@@ -204,6 +204,11 @@ bool PulseContext::EnsureReady() {
     return Connect();
 }
 
+bool PulseContext::ConnectNow() {
+    if (State() == Link::Ready) return true;
+    return handles_->loop && Connect();
+}
+
 bool PulseContext::Connect() {
     lastAttempt_ = Steady::now();
     handles_->context.reset();
@@ -233,14 +238,21 @@ bool PulseContext::Connect() {
         PulseContext* self;
         std::string server;
     } answer{this, {}};
-    Finish(pa_context_get_server_info(
-        context,
-        [](pa_context*, const pa_server_info* info, void* userdata) {
-            auto* a = static_cast<Answer*>(userdata);
-            if (info && info->server_name) a->server = info->server_name;
-            Signal(a->self);
-        },
-        &answer));
+    // A server that does not say in time which it is counts as silent, like one that does
+    // not take the link: taken for PulseAudio, a PipeWire server would get the program's
+    // volume only as streams connect, which its session manager overrides, and the user's
+    // would go unrecorded.
+    if (!Finish(pa_context_get_server_info(
+            context,
+            [](pa_context*, const pa_server_info* info, void* userdata) {
+                auto* a = static_cast<Answer*>(userdata);
+                if (info && info->server_name) a->server = info->server_name;
+                Signal(a->self);
+            },
+            &answer))) {
+        Drop(NoAnswer);
+        return false;
+    }
     pipeWire_ = answer.server.find("PipeWire") != std::string::npos;
     handles_->givenUp.reset(); // the server answers again: the old link can close safely
     if (reportedSilence_)

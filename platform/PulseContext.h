@@ -68,6 +68,9 @@ public:
     pa_threaded_mainloop* Loop() const;
     // Connects when not connected and the last try is a while ago. True when ready.
     bool EnsureReady();
+    // Connects when not connected, however recent the last try: for the program's end,
+    // which has no later use to wait for. True when ready.
+    bool ConnectNow();
     // Drops the link (the caller has dropped its streams first); says why once. A link that
     // was up stays open until the server answers a new one, or to the end (see the .cpp).
     void Drop(const char* why);

@@ -63,7 +63,10 @@ struct PulseSoundService::Impl {
         : context(std::move(name), id),
           volume(
               context, id, [this] { return StreamReady() ? stream.get() : nullptr; },
-              [this] { DropLink(PulseContext::NoAnswer); }) {}
+              [this] { DropLink(PulseContext::NoAnswer); },
+              [this] {
+                  return context.ConnectNow() && OpenStream(rate ? rate : 96000, bits ? bits : 16);
+              }) {}
 
     PulseContext context;
     std::unique_ptr<pa_stream, StreamDeleter> stream;

@@ -7,12 +7,17 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace platform {
 namespace {
 
 constexpr std::uint32_t Channels = 2; // the service's streams are always stereo
+// How long a program that ends goes on trying to give back a raised volume to a server that
+// stopped answering: a busy machine's server, late by some hundreds of milliseconds, is
+// met; one stopped for longer leaves it to the record and the next start.
+constexpr auto EndPatience = std::chrono::milliseconds(1500);
 
 pa_cvolume VolumeToCvolume(std::uint32_t word) {
     pa_cvolume cv;
@@ -44,9 +49,10 @@ void SignalSuccess(pa_context*, int, void* context) {
 } // namespace
 
 PulseVolume::PulseVolume(PulseContext& context, const std::string& applicationId,
-                         std::function<pa_stream*()> readyStream, std::function<void()> dropLink)
+                         std::function<pa_stream*()> readyStream, std::function<void()> dropLink,
+                         std::function<bool()> reopen)
     : context_(context), readyStream_(std::move(readyStream)), dropLink_(std::move(dropLink)),
-      volume_(VolumeWord(FullChannelVolume, FullChannelVolume)),
+      reopen_(std::move(reopen)), volume_(VolumeWord(FullChannelVolume, FullChannelVolume)),
       userVolume_(VolumeRecord::ForSession(applicationId)) {}
 
 bool PulseVolume::SessionOverrides() const {
@@ -66,8 +72,9 @@ template <class Work> auto PulseVolume::WithoutLoopLock(Work work) {
     return work();
 }
 
-std::optional<pa_cvolume> PulseVolume::ForNewStream() const {
+std::optional<pa_cvolume> PulseVolume::ForNewStream() {
     if (!volumeSet_ || (SessionOverrides() && !userWord_)) return std::nullopt;
+    if (userWord_ && volume_ != *userWord_) raised_ = true; // in case the server keeps it
     return VolumeToCvolume(volume_);
 }
 
@@ -107,12 +114,25 @@ void PulseVolume::End() {
     // found at the start, which is the user's once the server had told it), so the session
     // manager remembers it again: the record has done its work, unless another instance
     // still plays at full volume.
-    if (!userWord_ || !readyStream_()) return;
-    if (volume_ != *userWord_) {
-        volume_ = *userWord_;
-        SetRunningVolume();
-    }
-    if (readyStream_() && !OtherInstancePlays()) WithoutLoopLock([&] { userVolume_.Remove(); });
+    if (!userWord_) return; // nothing was raised before the user's volume was in hand
+    // The program's own volume, when it is not the user's, is taken back as well: the
+    // stream may carry it, or what the session manager kept from a run that was killed.
+    const bool notUsers = volume_ != *userWord_;
+    volume_ = *userWord_;
+    // The stream may be gone, dropped when the server answered late, while a raise has
+    // reached the server all the same: the session manager keeps it for the program. A new
+    // stream is opened to give the user's volume back (as it opens, see StreamRuns), and to
+    // learn whether the record can go. A busy server that missed one deadline may meet the
+    // next, so a raise is worth tries for a while (EndPatience; a few, where the server
+    // refuses at once); each is bounded by the context's deadlines.
+    const auto until = std::chrono::steady_clock::now() + EndPatience;
+    for (int tries = raised_ ? 8 : 1;
+         !readyStream_() && tries > 0 && std::chrono::steady_clock::now() < until; --tries)
+        reopen_();
+    if (!readyStream_()) return; // silent still: the record gives it back at the next start
+    if (raised_ || notUsers) SetRunningVolume();
+    if (!raised_ && readyStream_() && !OtherInstancePlays())
+        WithoutLoopLock([&] { userVolume_.Remove(); });
 }
 
 // The volume the server gives our stream, or nothing when it does not say in time.
@@ -145,10 +165,14 @@ void PulseVolume::RecordUserVolume() {
 // it. The session manager remembers it as the program's volume: see VolumeRecord.
 void PulseVolume::SetRunningVolume() {
     const pa_cvolume cv = VolumeToCvolume(volume_);
+    const bool users = userWord_ && volume_ == *userWord_;
+    if (!users) raised_ = true; // before it is sent: an answer too late still counts
     if (!context_.Finish(pa_context_set_sink_input_volume(context_.Context(),
                                                           pa_stream_get_index(readyStream_()), &cv,
                                                           &SignalSuccess, &context_)))
         dropLink_();
+    else if (users)
+        raised_ = false;
 }
 
 // Whether another stream of this program (another instance) plays on the server.

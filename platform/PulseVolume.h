@@ -34,13 +34,16 @@ class PulseContext;
 class PulseVolume {
 public:
     // `readyStream`: the service's stream while it runs, else nullptr. `dropLink`: the
-    // server did not answer; the service drops its stream and the link.
+    // server did not answer; the service drops its stream and the link. `reopen`: the
+    // program ends without a stream; the service connects at once and opens one (true when
+    // it runs).
     PulseVolume(PulseContext& context, const std::string& applicationId,
-                std::function<pa_stream*()> readyStream, std::function<void()> dropLink);
+                std::function<pa_stream*()> readyStream, std::function<void()> dropLink,
+                std::function<bool()> reopen);
 
     // The volume a connecting stream is given, or none: the server's choice stands (a
     // mixer may remember the user's volume for the program, so that it can be read).
-    std::optional<pa_cvolume> ForNewStream() const;
+    std::optional<pa_cvolume> ForNewStream();
     // A new stream runs: where the session manager overrides its volume, the user's is
     // read and recorded, then the program's set on it.
     void StreamRuns();
@@ -50,7 +53,9 @@ public:
     // to take it.
     bool Set(std::uint32_t word);
     // The program ends: the user's volume goes back on the stream, and the record goes
-    // when no other instance still plays at full volume.
+    // when no other instance still plays at full volume. Without a stream (the server
+    // stopped answering in the meantime) a new one is opened for that, once, within the
+    // context's deadlines; a server that is still silent leaves it to the record.
     void End();
 
 private:
@@ -64,6 +69,7 @@ private:
     PulseContext& context_;
     std::function<pa_stream*()> readyStream_;
     std::function<void()> dropLink_;
+    std::function<bool()> reopen_;
     std::uint32_t volume_;
     bool volumeSet_ = false; // by Set, since the start
     VolumeRecord userVolume_;
@@ -71,6 +77,11 @@ private:
     // Where the session manager overrides a stream's volume: the user's own volume for the
     // program, once it is in hand and recorded.
     std::optional<std::uint32_t> userWord_;
+    // A volume other than the user's was asked for on one of our streams, and the user's
+    // has not been set since. Set when the request is sent, not when it is answered: a
+    // server that answers after our deadline has still carried it out, and its session
+    // manager remembers it for the program.
+    bool raised_ = false;
 };
 
 } // namespace platform

@@ -22,11 +22,26 @@ void OnTerminationSignal(int) {
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
 }
+
+// Caught from before the sound service starts: the windows built next raise the program's
+// volume, and a termination signal that came before the message loop would otherwise end
+// the program there and then, without giving it back. The signal waits in the pipe until
+// the loop runs and quits at once.
+void CatchTerminationSignals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = &OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaction(signal, &action, nullptr);
+}
 } // namespace
 
 SoundSetup::SoundSetup(std::string applicationName, std::string applicationId)
-    : sound_(std::make_unique<platform::PulseSoundService>(std::move(applicationName),
-                                                           std::move(applicationId))) {
+    : sound_((CatchTerminationSignals(),
+              std::make_unique<platform::PulseSoundService>(std::move(applicationName),
+                                                            std::move(applicationId)))) {
     // Where the kernel does not let the program schedule its sound thread itself, the
     // desktop's RealtimeKit may (see platform/RealtimeThread.h).
     if (!sound_->FeedRealtime() &&
@@ -41,7 +56,7 @@ SoundSetup::~SoundSetup() = default;
 
 void SoundSetup::QuitOnTerminationSignals(QApplication& application,
                                           std::function<void()> beforeQuit) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    if (signalPipe[0] < 0) return;
     signalNotifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(signalNotifier_.get(), &QSocketNotifier::activated, &application,
                      [beforeQuit = std::move(beforeQuit)] {
@@ -50,10 +65,4 @@ void SoundSetup::QuitOnTerminationSignals(QApplication& application,
                          if (beforeQuit) beforeQuit();
                          QApplication::quit();
                      });
-    struct sigaction action {};
-    action.sa_handler = &OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        sigaction(signal, &action, nullptr);
 }

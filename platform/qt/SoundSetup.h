@@ -31,7 +31,8 @@ public:
         sound_->OnAvailability(std::move(listener));
     }
     // SIGINT, SIGTERM, SIGHUP and SIGQUIT end the message loop as closing the main window
-    // does, at once even in the middle of a long element.
+    // does, at once even in the middle of a long element. They are caught from the
+    // construction on: one that comes before the loop runs ends it as soon as it starts.
     // `beforeQuit` runs first, on the program's thread.
     void QuitOnTerminationSignals(QApplication& application, std::function<void()> beforeQuit);
 
