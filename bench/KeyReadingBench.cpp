@@ -14,6 +14,7 @@
 #include <vector>
 
 #ifdef HAVE_LIBCW
+#include <cerrno>
 #include <libcw.h>
 #include <sys/time.h>
 #endif
@@ -86,9 +87,11 @@ std::vector<Press> Keying(const Sender& s, std::string_view text, std::mt19937& 
 }
 
 #ifdef HAVE_LIBCW
-// unixcw's receiver in its adaptive mode, fed the keying's key-down and key-up moments.
+// unixcw's receiver in its adaptive mode, fed the keying's key-down and key-up moments and
+// polled once in each pause, just before the next mark (as a receiver polling its clock).
 std::string ReadWithLibcw(const std::vector<Press>& presses) {
     cw_clear_receive_buffer();
+    cw_disable_adaptive_receive();
     cw_set_receive_speed(20);
     cw_enable_adaptive_receive();
     const auto stamp = [](double seconds) {
@@ -104,22 +107,22 @@ std::string ReadWithLibcw(const std::vector<Press>& presses) {
         char c = 0;
         bool endOfWord = false, error = false;
         if (cw_receive_character(&t, &c, &endOfWord, &error) == CW_SUCCESS) {
-            if (!endOfWord)
-                text.push_back(error ? '?' : c);
-            else if (!text.empty() && text.back() != ' ')
-                text.push_back(' ');
-            if (endOfWord) cw_clear_receive_buffer();
+            text.push_back(c);
+            if (endOfWord) text.push_back(' ');
+            cw_clear_receive_buffer();
+        } else if (error || errno == ENOENT) {
+            text.push_back('?');
+            cw_clear_receive_buffer();
         }
     };
     for (std::size_t i = 0; i < presses.size(); ++i) {
         const timeval down = stamp(presses[i].down), up = stamp(presses[i].up);
         cw_start_receive_tone(&down);
         cw_end_receive_tone(&up);
-        const double next = i + 1 < presses.size() ? presses[i + 1].down : presses[i].up + 10;
-        // Asked just before the next mark, as a receiver polling its clock would be.
-        const double pause = next - presses[i].up;
-        poll(presses[i].up + pause * 0.999);
-        if (i + 1 == presses.size()) poll(presses[i].up + 10);
+        if (i + 1 < presses.size())
+            poll(presses[i + 1].down - 0.0005);
+        else
+            poll(presses[i].up + 10);
     }
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
