@@ -92,7 +92,7 @@ SendTab::SendTab(tonegen::TToneGen& tone, platform::IClock& clock, std::function
     weight_->setAccessibleName(QStringLiteral("Peso do manipulador iâmbico (50 é o padrão)"));
     form->addRow(QStringLiteral("Conteú&do:"), kind_);
     form->addRow(QStringLiteral("T&ipo:"), keyKind_);
-    form->addRow(QStringLiteral("Teclas das QStringLiteral("Tecl&as das pás:")pás:"), paddles_);
+    form->addRow(QStringLiteral("Teclas das &pás:"), paddles_);
     form->addRow(QStringLiteral("&Velocidade:"), keyerWpm_);
     form->addRow(QStringLiteral("P&eso:"), weight_);
 
