@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,9 +93,13 @@ SendTab::SendTab(tonegen::TToneGen& tone, platform::IClock& clock, std::function
     weight_->setAccessibleName(QStringLiteral("Peso do manipulador iâmbico (50 é o padrão)"));
     form->addRow(QStringLiteral("Conteú&do:"), kind_);
     form->addRow(QStringLiteral("T&ipo:"), keyKind_);
-    form->addRow(QStringLiteral("Teclas das &pás:"), paddles_);
-    form->addRow(QStringLiteral("&Velocidade:"), keyerWpm_);
-    form->addRow(QStringLiteral("P&eso:"), weight_);
+    // The paddles' settings in a box of their own, enabled with the paddles.
+    auto* keyerBox = new QGroupBox(QStringLiteral("Manipulador iâmbico"));
+    auto* keyerForm = new QFormLayout(keyerBox);
+    keyerForm->addRow(QStringLiteral("Teclas das &pás:"), paddles_);
+    keyerForm->addRow(QStringLiteral("&Velocidade:"), keyerWpm_);
+    keyerForm->addRow(QStringLiteral("P&eso:"), weight_);
+    form->addRow(keyerBox);
 
     text_ = new QLabel;
     text_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
