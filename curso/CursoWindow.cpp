@@ -10,7 +10,7 @@
 #include "curso/ProgressView.h"
 #include "curso/Score.h"
 #include "curso/ScoreSheet.h"
-#include "platform/qt/KeyRepeatFilter.h"
+#include "curso/SendTab.h"
 
 #include <QAccessible>
 #include <QCloseEvent>
@@ -115,14 +115,25 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
     tabs_ = new QTabWidget;
     tabs_->setAccessibleName(QStringLiteral("Modo de estudo"));
     auto* copyTab = new QWidget;
-    auto* sendTab = new QWidget;
+    auto* sendTab = new SendTab(
+        *tone_, clock_,
+        [this] {
+            return SendTab::Lesson{progress_.lesson, progress_.wordsPerMinute,
+                                   progress_.effectiveWordsPerMinute};
+        },
+        [this](const Round& round) {
+            progress_.rounds.push_back(round);
+            pendingRounds_.push_back(round);
+            progressView_->Show(progress_.rounds);
+            dirty_ = true;
+            Save();
+        });
     progressView_ = new ProgressView;
     tabs_->addTab(copyTab, QStringLiteral("&Receber"));
     tabs_->addTab(sendTab, QStringLiteral("&Transmitir"));
     tabs_->addTab(progressView_, QStringLiteral("Pro&gresso"));
     layout->addWidget(tabs_);
     BuildCopyTab(copyTab);
-    BuildSendTab(sendTab);
 
     if (progressPath_) {
         const LoadedProgress loaded = LoadProgress(*progressPath_);
@@ -138,7 +149,7 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
     }
     ApplyProgress();
     progressView_->Show(progress_.rounds);
-    NewSendGroup();
+    sendTab->NewText();
 }
 
 CursoWindow::~CursoWindow() {
@@ -277,61 +288,6 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
     connect(correct_, &QPushButton::clicked, this, &CursoWindow::Correct);
     connect(nextLesson_, &QPushButton::clicked, this, &CursoWindow::NextLesson);
     connect(export_, &QPushButton::clicked, this, &CursoWindow::Export);
-}
-
-void CursoWindow::BuildSendTab(QWidget* tab) {
-    auto* column = new QVBoxLayout(tab);
-    sendGroup_ = new QLabel;
-    sendGroup_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    QFont big = sendGroup_->font();
-    big.setPointSizeF(big.pointSizeF() * 2);
-    sendGroup_->setFont(big);
-    keyField_ = new QLineEdit;
-    keyField_->setReadOnly(true);
-    keyField_->setAccessibleName(QStringLiteral("Manipulador"));
-    keyField_->setAccessibleDescription(
-        QStringLiteral("Mantenha qualquer tecla pressionada para transmitir: curto para ponto, "
-                       "longo para traço"));
-    keyField_->setPlaceholderText(
-        QStringLiteral("Com o foco aqui, qualquer tecla é o manipulador"));
-    auto* keyLabel = new QLabel(QStringLiteral("&Manipulador:"));
-    keyLabel->setBuddy(keyField_);
-    newGroup_ = new QPushButton(QStringLiteral("&Novo grupo"));
-    auto* evaluate = new QPushButton(QStringLiteral("&Avaliar"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(newGroup_);
-    buttons->addWidget(evaluate);
-    buttons->addStretch();
-    sendResult_ = new QPlainTextEdit;
-    sendResult_->setReadOnly(true);
-    sendResult_->setTabChangesFocus(true);
-    sendResult_->setAccessibleName(QStringLiteral("Resultado da transmissão"));
-    column->addWidget(new QLabel(QStringLiteral("Transmita:")));
-    column->addWidget(sendGroup_);
-    column->addWidget(keyLabel);
-    column->addWidget(keyField_);
-    column->addLayout(buttons);
-    column->addWidget(sendResult_, 1);
-
-    // Any key keys, but a modifier: Alt with a letter still reaches a control (Alt+A
-    // evaluates) without keying an element first.
-    const auto keys = [](int qtKey) {
-        return qtKey != Qt::Key_Alt && qtKey != Qt::Key_AltGr && qtKey != Qt::Key_Control &&
-               qtKey != Qt::Key_Shift && qtKey != Qt::Key_Meta && qtKey != Qt::Key_Super_L &&
-               qtKey != Qt::Key_Super_R;
-    };
-    auto* keyEvents = new platform::KeyRepeatFilter(keyField_);
-    connect(keyEvents, &platform::KeyRepeatFilter::pressed, this,
-            [this, keys](int qtKey, unsigned long stamp) {
-                if (keys(qtKey)) KeyPressed(stamp);
-            });
-    connect(keyEvents, &platform::KeyRepeatFilter::released, this,
-            [this, keys](int qtKey, unsigned long stamp) {
-                if (keys(qtKey)) KeyReleased(stamp);
-            });
-    connect(keyEvents, &platform::KeyRepeatFilter::focusLost, this, [this] { KeyReleased(0); });
-    connect(newGroup_, &QPushButton::clicked, this, &CursoWindow::NewSendGroup);
-    connect(evaluate, &QPushButton::clicked, this, [this] { ShowReading(true); });
 }
 
 void CursoWindow::ShowNotice(const QString& text, bool offerRetry, bool offerElsewhere) {
@@ -644,59 +600,6 @@ void CursoWindow::Export() {
         ExportRoundWithDialog(this, {roundText_, progress_.lesson, progress_.wordsPerMinute,
                                      progress_.effectiveWordsPerMinute, progress_.frequency});
     if (!said.isEmpty()) copyResult_->setPlainText(said);
-}
-
-void CursoWindow::NewSendGroup() {
-    sendText_ = SendingGroup(progress_.lesson, random_);
-    sendGroup_->setText(QString::fromStdString(sendText_));
-    sendGroup_->setAccessibleName(QStringLiteral("Grupo a transmitir: ") + Spaced(sendText_));
-    presses_.clear();
-    downAt_.reset();
-    sendResult_->clear();
-}
-
-platform::When CursoWindow::KeyMoment(unsigned long stamp, double& seconds) {
-    const auto ticks = static_cast<std::uint32_t>(stamp);
-    const platform::When when = stamp ? clock_.InputEventMoment(ticks) : std::nullopt;
-    const auto at = when ? when->at : std::chrono::steady_clock::now();
-    seconds = std::chrono::duration<double>(at.time_since_epoch()).count();
-    return when;
-}
-
-void CursoWindow::KeyPressed(unsigned long stamp) {
-    if (downAt_) return;
-    double seconds = 0;
-    tone_->Play(KeyMoment(stamp, seconds));
-    downAt_ = seconds;
-}
-
-void CursoWindow::KeyReleased(unsigned long stamp) {
-    if (!downAt_) return;
-    double seconds = 0;
-    tone_->Stop(KeyMoment(stamp, seconds));
-    presses_.push_back({*downAt_, std::max(seconds, *downAt_)});
-    downAt_.reset();
-    ShowReading(false);
-}
-
-void CursoWindow::ShowReading(bool final) {
-    const KeyReading reading = ReadKeying(presses_, CurrentTiming().dot);
-    QString text = QStringLiteral("Lido: %1").arg(QString::fromStdString(reading.text));
-    if (final && !presses_.empty()) {
-        const CopyScore right = ScoreCopy(sendText_, reading.text);
-        const SendingScore s = ScoreSending(reading);
-        text += QStringLiteral("\nCaracteres certos: %1 de %2").arg(right.right).arg(right.sent);
-        text += QStringLiteral("\nSua velocidade: %1 PPM").arg(Number(s.wordsPerMinute));
-        text += QStringLiteral("\nTraço/ponto: %1 (ideal 3)").arg(Number(s.dashToDot));
-        text += QStringLiteral("\nEspaço entre elementos: %1 pontos (ideal 1)")
-                    .arg(Number(s.elementGap));
-        text +=
-            QStringLiteral("\nEspaço entre caracteres: %1 pontos (ideal 3)").arg(Number(s.charGap));
-        if (!reading.wordGaps.empty())
-            text += QStringLiteral("\nEspaço entre palavras: %1 pontos (ideal 7)")
-                        .arg(Number(s.wordGap));
-    }
-    sendResult_->setPlainText(text);
 }
 
 } // namespace curso

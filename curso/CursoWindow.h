@@ -10,7 +10,6 @@
 
 #include "curso/Content.h"
 #include "curso/CoursePlayer.h"
-#include "curso/KeyDecoder.h"
 #include "curso/Progress.h"
 #include "platform/Clock.h"
 #include "platform/SoundService.h"
@@ -54,7 +53,6 @@ protected:
 
 private:
     void BuildCopyTab(QWidget* tab);
-    void BuildSendTab(QWidget* tab);
     void ShowLoadNotice(const LoadedProgress& loaded);
     void ApplyProgress();
     void TakeSettings();
@@ -72,11 +70,6 @@ private:
     void Correct();
     void NextLesson();
     void Export();
-    void NewSendGroup();
-    void KeyPressed(unsigned long stamp);
-    void KeyReleased(unsigned long stamp);
-    void ShowReading(bool final);
-    platform::When KeyMoment(unsigned long stamp, double& seconds);
 
     platform::IClock& clock_;
     std::unique_ptr<tonegen::TToneGen> tone_;
@@ -117,14 +110,6 @@ private:
     QPushButton* nextLesson_;
     QPushButton* export_;
     ProgressView* progressView_;
-
-    QLabel* sendGroup_;
-    QLineEdit* keyField_;
-    QPlainTextEdit* sendResult_;
-    QPushButton* newGroup_;
-    std::string sendText_;
-    std::vector<Press> presses_;
-    std::optional<double> downAt_;
 };
 
 } // namespace curso

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Reading Morse keyed by hand at the sender's own speed, as a listener does.
+// Reading Morse keyed by hand at the sender's own speed and scales, as a listener does.
 //
-// No speed is fixed: a mark is a dash when it stands clearly apart from the dots keyed
-// around it (the widest step between the neighbouring marks' lengths, when it is at least
-// 1.8 times), else by the dot length learnt so far; the dot length follows the last two
-// elements (a dash counts a third of its length), so a sender who speeds up or slows down
-// is followed. A pause is weighed against the dot length of the elements either side of
-// it: under 2 dots it parts elements, under 5 characters, longer words.
+// No speed or spacing is fixed: the reader learns them from the keying itself. A mark is a
+// dash when it falls in the longer of two clearly parted groups of the marks keyed around
+// it, else by the dot and dash lengths learnt so far (they follow the last two elements of
+// each kind, so a sender who speeds up or slows down is followed). Each pause is measured
+// in the dots of the elements near it (a dash counts by the sender's own dash/dot ratio),
+// and the pauses fall into up to three clearly parted groups: inside a character, between
+// characters, between words, at whatever scale the sender keeps them (2.3 dots between
+// letters, or Farnsworth's 7). Where fewer groups show, the standard's middle ways (2 and
+// 5 dots) say what the lowest one is.
 #pragma once
 
 #include <string>

@@ -6,12 +6,13 @@
 #include "platform/FileWrite.h"
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <iomanip>
 #include <limits>
 #include <locale>
 #include <set>
@@ -100,6 +101,14 @@ std::string RoundLine(const Round& r) {
         out << ' ' << CharacterToken(c, tally);
     for (const auto& [pair, count] : r.confusions)
         out << " cf=" << pair.first << pair.second << count;
+    const std::pair<const char*, double> keying[] = {{"swpm", r.sentWordsPerMinute},
+                                                     {"dashdot", r.dashToDot},
+                                                     {"egap", r.elementGap},
+                                                     {"cgap", r.charGap},
+                                                     {"wgap", r.wordGap}};
+    out << std::fixed << std::setprecision(2);
+    for (const auto& [name, value] : keying)
+        if (value > 0) out << ' ' << name << '=' << value;
     return out.str();
 }
 
@@ -141,6 +150,18 @@ std::optional<Round> ParseRound(std::istringstream& in) {
         } else if (name == "content") {
             if (!IsContentName(value)) return std::nullopt;
             r.content = value;
+        } else if (double* measure = name == "swpm"      ? &r.sentWordsPerMinute
+                                     : name == "dashdot" ? &r.dashToDot
+                                     : name == "egap"    ? &r.elementGap
+                                     : name == "cgap"    ? &r.charGap
+                                     : name == "wgap"    ? &r.wordGap
+                                                         : nullptr) {
+            double d = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), d);
+            if (error != std::errc() || end != value.data() + value.size() ||
+                !(d >= 0 && d <= 1000))
+                return std::nullopt;
+            *measure = d;
         } else {
             int* field = name == "lesson"   ? &r.lesson
                          : name == "wpm"    ? &r.wordsPerMinute

@@ -49,11 +49,17 @@ struct Round {
     int sent = 0, right = 0, wrong = 0, missed = 0, extra = 0;
     std::map<char, CharacterTally> characters;
     std::map<std::pair<char, char>, int> confusions; // (sent, copied as) -> how often
+    // A sending round (content SendingContent): the keying as the reader measured it, in
+    // words per minute and in the sender's own dots; 0 where not measured.
+    double sentWordsPerMinute = 0, dashToDot = 0, elementGap = 0, charGap = 0, wordGap = 0;
 
     // The round's score, as the pass mark reads it: extra characters count against it.
     double Score() const { return sent + extra ? static_cast<double>(right) / (sent + extra) : 0; }
     bool operator==(const Round&) const = default;
 };
+
+// The content of a sending round: the learner keyed, the reader copied.
+inline constexpr std::string_view SendingContent = "transmissao";
 
 // A round as the score found it; nothing when there is nothing to score (nothing was sent,
 // or nothing at all was copied: a round stopped at once or not tried is not a score).

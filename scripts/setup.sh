@@ -16,6 +16,7 @@ program=(
 )
 tests=(
   libgtest-dev libgmock-dev libbenchmark-dev clang clang-format
+  libcw-dev
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
   xvfb xauth xdotool x11-utils python3 python3-soundfile
   at-spi2-core python3-gi gir1.2-atspi-2.0

@@ -20,6 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The lesson's spin box, by the name a screen reader announces.
+QSpinBox* LessonBox(const QWidget& window) {
+    for (QSpinBox* box : window.findChildren<QSpinBox*>())
+        if (box->accessibleName() == QStringLiteral("Lição")) return box;
+    return nullptr;
+}
+
 struct CursoWindowFixture : ::testing::Test {
     platform::VirtualClock clock;
     RecordingSound sound{&clock};
@@ -50,7 +57,7 @@ TEST_F(CursoWindowFixture, ADamagedProgressFileIsSetAsideAndTheLearnerIsTold) {
     EXPECT_TRUE(told.contains(QString::fromStdString(path + ".danificado"))) << told.toStdString();
     EXPECT_TRUE(fs::exists(path + ".danificado"));
     // The course starts afresh, at the first lesson.
-    EXPECT_EQ(window.findChild<QSpinBox*>()->value(), 1);
+    EXPECT_EQ(LessonBox(window)->value(), 1);
 }
 
 TEST_F(CursoWindowFixture, KeptProgressIsReadBackAndWhatTheLearnerChoseIsKept) {
@@ -61,7 +68,7 @@ TEST_F(CursoWindowFixture, KeptProgressIsReadBackAndWhatTheLearnerChoseIsKept) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         EXPECT_TRUE(VisibleLabels(window).contains(QStringLiteral("K M U R E")));
         EXPECT_TRUE(VisibleLabels(window).filter(QStringLiteral("danificado")).isEmpty());
-        QSpinBox* lesson = window.findChild<QSpinBox*>();
+        QSpinBox* lesson = LessonBox(window);
         lesson->setFocus();
         QTest::keyClick(lesson, Qt::Key_Up); // the learner picks lesson 5 and closes
         EXPECT_TRUE(VisibleLabels(window).contains(QStringLiteral("K M U R E S")));
@@ -81,7 +88,7 @@ TEST_F(CursoWindowFixture, TwoWindowsClosedInEitherOrderKeepBothChanges) {
         std::ofstream(path) << "QUIVEL Curso progress 1\nlesson 4\nfrequency 700\n";
         auto lessonWindow = std::make_unique<curso::CursoWindow>(sound.Output(), clock, path);
         auto pitchWindow = std::make_unique<curso::CursoWindow>(sound.Output(), clock, path);
-        QSpinBox* lesson = lessonWindow->findChild<QSpinBox*>();
+        QSpinBox* lesson = LessonBox(*lessonWindow);
         lesson->setValue(6);
         for (QSpinBox* box : pitchWindow->findChildren<QSpinBox*>())
             if (box->accessibleName() == QStringLiteral("Tom em hertz")) box->setValue(900);
@@ -106,7 +113,7 @@ TEST_F(CursoWindowFixture, AFailedSaveIsSaidWithARetryAndClosingAsksFirst) {
     curso::CursoWindow window(sound.Output(), clock, blockedPath);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.findChild<QSpinBox*>()->setValue(3);
+    LessonBox(window)->setValue(3);
     QTest::qWait(1500); // the change is saved a moment after it is made
     const QString told =
         VisibleLabels(window).filter(QStringLiteral("Não foi possível guardar")).join("");

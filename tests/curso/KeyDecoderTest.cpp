@@ -72,6 +72,89 @@ TEST(KeyDecoder, ScoresTheSendersOwnRatiosAgainstTheIdeal) {
     EXPECT_NEAR(s.wordGap, 8, 1e-9);
 }
 
+// A sender who keys by his own scales: his dash/dot ratio, his gaps (in his dots, drawn
+// evenly in a range), a speed drifting evenly from the first element to the last, and
+// every element and gap stretched or shrunk at random by up to `jitter`.
+struct Sender {
+    const char* name;
+    double wpmFrom, wpmTo;
+    double dashToDot = 3;
+    double charLo = 3, charHi = 3;
+    double wordLo = 7, wordHi = 7;
+    double jitter = 0.15;
+    double atLeast = 0.98; // share of keyings read exactly right
+};
+
+std::vector<Press> KeyedBy(const Sender& s, std::string_view text, std::mt19937& random) {
+    std::uniform_real_distribution<double> spread(1 - s.jitter, 1 + s.jitter), unit(0, 1);
+    std::size_t total = 0;
+    for (const char c : text)
+        total += CodeOf(c).size();
+    const auto between = [&](double lo, double hi) {
+        return lo == hi ? lo * spread(random) : lo + unit(random) * (hi - lo);
+    };
+    std::vector<Press> presses;
+    double at = 0;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::string_view code = CodeOf(text[i]);
+        for (std::size_t e = 0; e < code.size(); ++e, ++k) {
+            const double wpm = s.wpmFrom + (s.wpmTo - s.wpmFrom) * static_cast<double>(k) /
+                                               static_cast<double>(total - 1);
+            const double dot = 1.2 / wpm;
+            const double tone = dot * (code[e] == '_' ? s.dashToDot : 1) * spread(random);
+            presses.push_back({at, at + tone});
+            const double gap = e + 1 < code.size() ? spread(random)
+                               : i + 1 < text.size() && text[i + 1] == ' '
+                                   ? between(s.wordLo, s.wordHi)
+                                   : between(s.charLo, s.charHi);
+            at += tone + gap * dot;
+        }
+    }
+    return presses;
+}
+
+TEST(KeyDecoder, ReadsEachKindOfSenderByHisOwnScales) {
+    const Sender senders[] = {
+        {"steady 15 wpm", 15, 15},
+        {"steady 25 wpm", 25, 25},
+        {"dash/dot 2.4", 20, 20, 2.4},
+        {"dash/dot 4", 20, 20, 4},
+        {"letter gaps of 2.3 dots", 20, 20, 3, 2.3, 2.3, 7, 7, 0.15, 0.95},
+        {"Farnsworth spacing", 20, 20, 3, 6, 8, 14, 18, 0.15, 0.95},
+        {"±22 % jitter", 20, 20, 3, 3, 3, 7, 7, 0.22, 0.95},
+        {"speeding up from 12 to 24 wpm", 12, 24, 3, 3, 3, 7, 7, 0.15, 0.95},
+        {"slowing down from 25 to 15 wpm", 25, 15, 3, 3, 3, 7, 7, 0.15, 0.95},
+    };
+    const char* const texts[] = {"VAMOS TREINAR", "DE PU1ABC 599 TU", "KOCH MRSU QRV"};
+    for (const Sender& s : senders) {
+        int right = 0, all = 0;
+        for (const char* text : texts) {
+            std::mt19937 random(42);
+            for (int k = 0; k < 200; ++k, ++all) {
+                // The reader starts at 20 wpm, whatever the sender keys.
+                const KeyReading r = ReadKeying(KeyedBy(s, text, random), 1.2 / 20);
+                right += r.text == text;
+            }
+        }
+        EXPECT_GE(static_cast<double>(right) / all, s.atLeast) << s.name;
+    }
+}
+
+TEST(KeyDecoder, ReportsTheSendersOwnRatiosWhateverHisScales) {
+    // Dashes of 4 dots and letter gaps of 2.3 (no jitter): read right, and scored as keyed.
+    const Sender s{"", 18, 18, 4, 2.3, 2.3, 7, 7, 0};
+    std::mt19937 random(1);
+    const KeyReading r = ReadKeying(KeyedBy(s, "PARIS PARIS", random), 1.2 / 20);
+    ASSERT_EQ(r.text, "PARIS PARIS");
+    const SendingScore score = ScoreSending(r);
+    EXPECT_NEAR(score.wordsPerMinute, 18, 1e-6);
+    EXPECT_NEAR(score.dashToDot, 4, 1e-6);
+    EXPECT_NEAR(score.elementGap, 1, 1e-6);
+    EXPECT_NEAR(score.charGap, 2.3, 1e-6);
+    EXPECT_NEAR(score.wordGap, 7, 1e-6);
+}
+
 TEST(KeyDecoder, ACodeNoCharacterHasReadsAsQuestionMark) {
     // Eight dots: no character has that code.
     std::vector<Press> presses;

@@ -81,6 +81,40 @@ TEST_F(ProgressStore, SavedProgressReadsBackInAnyLocale) {
     EXPECT_DOUBLE_EQ(loaded.progress.rounds.at(0).Score(), 7.0 / 11);
 }
 
+TEST(ProgressRounds, ASendingRoundKeepsHowItWasKeyed) {
+    Round r;
+    r.when = 1765000000002;
+    r.lesson = 5;
+    r.wordsPerMinute = 20;
+    r.effectiveWordsPerMinute = 20;
+    r.content = std::string(SendingContent);
+    r.sent = r.right = 5;
+    r.sentWordsPerMinute = 18.5;
+    r.dashToDot = 3.25;
+    r.elementGap = 1.1;
+    r.charGap = 2.75;
+    r.wordGap = 7.4;
+    Progress p;
+    p.rounds = {r};
+    const std::string text = ProgressText(p);
+    EXPECT_NE(text.find(" content=transmissao "), std::string::npos) << text;
+    EXPECT_NE(text.find(" swpm=18.50 dashdot=3.25 egap=1.10 cgap=2.75 wgap=7.40"),
+              std::string::npos)
+        << text;
+    const std::optional<Progress> back = ParseProgress(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->rounds, p.rounds);
+    // A round saved before sending rounds were kept reads with nothing measured; a
+    // measure that is no number is damage.
+    const std::string header = text.substr(0, text.find('\n') + 1);
+    const std::optional<Progress> old = ParseProgress(
+        header + "round when=5 lesson=9 wpm=30 ewpm=15 sent=1 right=1 wrong=0 missed=0 extra=0\n");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->rounds.at(0).dashToDot, 0);
+    EXPECT_FALSE(ParseProgress(header + "round when=5 lesson=9 wpm=30 ewpm=15 sent=0 right=0 "
+                                        "wrong=0 missed=0 extra=0 dashdot=3,2\n"));
+}
+
 TEST_F(ProgressStore, OtherSystemsLineEndsAndALaterVersionsLinesAreRead) {
     const std::string later = "QUIVEL Curso progress 3\r\nlesson 9 \r\nwpm 30\r\n"
                               "effective-wpm 15\t\r\nsidetone-volume 0.5\r\n"

@@ -140,8 +140,8 @@ with tempfile.TemporaryDirectory() as tmp:
         time.sleep(0.3)
         program.key("alt+n")
         time.sleep(0.3)
-        group_node = named_starting(program._app, "Grupo a transmitir: ")
-        group = group_node.get_name().removeprefix("Grupo a transmitir: ").replace(" ", "")
+        group_node = named_starting(program._app, "Texto a transmitir: ")
+        group = group_node.get_name().removeprefix("Texto a transmitir: ").replace(" ", "")
         print(f"group to send: {group}")
         checks.logic("a group of the lesson's characters", len(group) == 5
                      and set(group) <= {"K", "M", "U"})

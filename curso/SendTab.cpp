@@ -1,0 +1,322 @@
+// SPDX-License-Identifier: MIT
+#include "curso/SendTab.h"
+
+#include "curso/Adaptive.h"
+#include "curso/Score.h"
+#include "platform/qt/KeyRepeatFilter.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <chrono>
+
+namespace curso {
+
+namespace {
+
+// How long a word or call-sign text to send takes at the course's speed.
+constexpr double TextSeconds = 15;
+// A keyer element is handed to the sound service this long before it is due: the sound
+// service places a key's event a few milliseconds after its moment, and the element must
+// be there before then.
+constexpr double HandAhead = 0.002;
+
+// The paddle pairs offered, dot first: the left hand's Z and X (swapped for the other
+// hand), and the brackets some keyboard keyers use.
+struct PaddlePair {
+    const char* name;
+    int dot, dash;
+};
+constexpr PaddlePair PaddlePairs[] = {
+    {"Z ponto, X traço", Qt::Key_Z, Qt::Key_X},
+    {"X ponto, Z traço", Qt::Key_X, Qt::Key_Z},
+    {"[ ponto, ] traço", Qt::Key_BracketLeft, Qt::Key_BracketRight},
+};
+
+QString Number(double value) {
+    return QLocale().toString(value, 'f', 1);
+}
+
+QString Spaced(std::string_view characters) {
+    QString out;
+    for (const char c : characters) {
+        if (!out.isEmpty()) out += QLatin1Char(' ');
+        out += c == ' ' ? QStringLiteral("espaço") : QString(QLatin1Char(c));
+    }
+    return out;
+}
+
+std::chrono::steady_clock::time_point TimeAt(double seconds) {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(seconds)));
+}
+
+} // namespace
+
+SendTab::SendTab(tonegen::TToneGen& tone, platform::IClock& clock, std::function<Lesson()> current,
+                 std::function<void(const Round&)> record, QWidget* parent)
+    : QWidget(parent), tone_(tone), clock_(clock), current_(std::move(current)),
+      record_(std::move(record)), random_(std::random_device{}()) {
+    auto* column = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    kind_ = new QComboBox;
+    kind_->addItems({QStringLiteral("Grupos de cinco"), QStringLiteral("Palavras"),
+                     QStringLiteral("Indicativos")});
+    kind_->setAccessibleName(QStringLiteral("O que transmitir"));
+    keyKind_ = new QComboBox;
+    keyKind_->addItems({QStringLiteral("Chave reta (qualquer tecla)"),
+                        QStringLiteral("Manipulador iâmbico, modo A"),
+                        QStringLiteral("Manipulador iâmbico, modo B")});
+    keyKind_->setAccessibleName(QStringLiteral("Tipo de manipulador"));
+    paddles_ = new QComboBox;
+    for (const PaddlePair& p : PaddlePairs)
+        paddles_->addItem(QString::fromUtf8(p.name));
+    paddles_->setAccessibleName(QStringLiteral("Teclas das pás"));
+    keyerWpm_ = new QSpinBox;
+    keyerWpm_->setRange(MinWordsPerMinute, MaxWordsPerMinute);
+    keyerWpm_->setValue(20);
+    keyerWpm_->setSuffix(QStringLiteral(" PPM"));
+    keyerWpm_->setAccessibleName(QStringLiteral("Velocidade do manipulador iâmbico"));
+    weight_ = new QSpinBox;
+    weight_->setRange(25, 75);
+    weight_->setValue(50);
+    weight_->setAccessibleName(QStringLiteral("Peso do manipulador iâmbico (50 é o padrão)"));
+    form->addRow(QStringLiteral("Conteú&do:"), kind_);
+    form->addRow(QStringLiteral("T&ipo:"), keyKind_);
+    // The paddles' settings in a box of their own, enabled with the paddles.
+    auto* keyerBox = new QGroupBox(QStringLiteral("Manipulador iâmbico"));
+    auto* keyerForm = new QFormLayout(keyerBox);
+    keyerForm->addRow(QStringLiteral("Teclas das &pás:"), paddles_);
+    keyerForm->addRow(QStringLiteral("&Velocidade:"), keyerWpm_);
+    keyerForm->addRow(QStringLiteral("P&eso:"), weight_);
+    form->addRow(keyerBox);
+
+    text_ = new QLabel;
+    text_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    QFont big = text_->font();
+    big.setPointSizeF(big.pointSizeF() * 2);
+    text_->setFont(big);
+    text_->setWordWrap(true);
+    keyField_ = new QLineEdit;
+    keyField_->setReadOnly(true);
+    keyField_->setAccessibleName(QStringLiteral("Manipulador"));
+    keyField_->setPlaceholderText(QStringLiteral("Com o foco aqui, o teclado é o manipulador"));
+    auto* keyLabel = new QLabel(QStringLiteral("&Manipulador:"));
+    keyLabel->setBuddy(keyField_);
+    newText_ = new QPushButton(QStringLiteral("&Novo texto"));
+    auto* evaluate = new QPushButton(QStringLiteral("&Avaliar"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(newText_);
+    buttons->addWidget(evaluate);
+    buttons->addStretch();
+    result_ = new QPlainTextEdit;
+    result_->setReadOnly(true);
+    result_->setTabChangesFocus(true);
+    result_->setAccessibleName(QStringLiteral("Resultado da transmissão"));
+    column->addLayout(form);
+    column->addWidget(new QLabel(QStringLiteral("Transmita:")));
+    column->addWidget(text_);
+    column->addWidget(keyLabel);
+    column->addWidget(keyField_);
+    column->addLayout(buttons);
+    column->addWidget(result_, 1);
+
+    keyerTimer_ = new QTimer(this);
+    keyerTimer_->setSingleShot(true);
+    keyerTimer_->setTimerType(Qt::PreciseTimer);
+    connect(keyerTimer_, &QTimer::timeout, this, &SendTab::KeyerTimer);
+
+    const auto describe = [this] {
+        const bool iambic = keyKind_->currentIndex() > 0;
+        const auto [dot, dash] = PaddleKeys();
+        keyField_->setAccessibleDescription(
+            iambic ? QStringLiteral("Pás do manipulador iâmbico: %1 para pontos, %2 para traços")
+                         .arg(QKeySequence(dot).toString(), QKeySequence(dash).toString())
+                   : QStringLiteral("Mantenha qualquer tecla pressionada para transmitir: curto "
+                                    "para ponto, longo para traço"));
+        for (QWidget* w : {static_cast<QWidget*>(paddles_), static_cast<QWidget*>(keyerWpm_),
+                           static_cast<QWidget*>(weight_)})
+            w->setEnabled(iambic);
+        LetGo();
+        keyer_.SetSettings(TakeKeyerSettings());
+    };
+    describe();
+    connect(keyKind_, &QComboBox::currentIndexChanged, this, describe);
+    connect(paddles_, &QComboBox::currentIndexChanged, this, describe);
+    connect(keyerWpm_, &QSpinBox::valueChanged, this,
+            [this] { keyer_.SetSettings(TakeKeyerSettings()); });
+    connect(weight_, &QSpinBox::valueChanged, this,
+            [this] { keyer_.SetSettings(TakeKeyerSettings()); });
+    connect(kind_, &QComboBox::currentIndexChanged, this, &SendTab::NewText);
+
+    auto* keyEvents = new platform::KeyRepeatFilter(keyField_);
+    connect(keyEvents, &platform::KeyRepeatFilter::pressed, this, &SendTab::KeyPressed);
+    connect(keyEvents, &platform::KeyRepeatFilter::released, this, &SendTab::KeyReleased);
+    connect(keyEvents, &platform::KeyRepeatFilter::focusLost, this, &SendTab::LetGo);
+    connect(newText_, &QPushButton::clicked, this, &SendTab::NewText);
+    connect(evaluate, &QPushButton::clicked, this, [this] { ShowReading(true); });
+}
+
+std::pair<int, int> SendTab::PaddleKeys() const {
+    const PaddlePair& p = PaddlePairs[std::clamp(paddles_->currentIndex(), 0, 2)];
+    return {p.dot, p.dash};
+}
+
+KeyerSettings SendTab::TakeKeyerSettings() const {
+    return {keyerWpm_->value(), weight_->value(),
+            keyKind_->currentIndex() == 1 ? IambicMode::A : IambicMode::B};
+}
+
+void SendTab::NewText() {
+    const Lesson at = current_();
+    const int kind = kind_->currentIndex();
+    if (kind == 0) {
+        sendText_ = SendingGroup(at.lesson, random_);
+    } else {
+        const RoundContent content = NewRoundContent(
+            kind == 1 ? ContentKind::Words : ContentKind::CallSigns, at.lesson,
+            TimingFor(at.wordsPerMinute, at.effectiveWordsPerMinute), TextSeconds, {}, random_);
+        sendText_ = content.text;
+    }
+    text_->setText(QString::fromStdString(sendText_));
+    text_->setAccessibleName(QStringLiteral("Texto a transmitir: ") + Spaced(sendText_));
+    LetGo();
+    presses_.clear();
+    recorded_ = false;
+    result_->clear();
+}
+
+platform::When SendTab::KeyMoment(unsigned long stamp, double& seconds) {
+    const auto ticks = static_cast<std::uint32_t>(stamp);
+    const platform::When when = stamp ? clock_.InputEventMoment(ticks) : std::nullopt;
+    const auto at = when ? when->at : std::chrono::steady_clock::now();
+    seconds = std::chrono::duration<double>(at.time_since_epoch()).count();
+    return when;
+}
+
+void SendTab::KeyPressed(int qtKey, unsigned long stamp) {
+    double seconds = 0;
+    if (keyKind_->currentIndex() > 0) {
+        const auto [dot, dash] = PaddleKeys();
+        if (qtKey != dot && qtKey != dash) return;
+        KeyMoment(stamp, seconds);
+        // An element from rest starts at the press itself, as a key's tone does.
+        Sound(keyer_.Move(qtKey == dot ? Paddle::Dot : Paddle::Dash, true, seconds));
+        KeyerTimer();
+        return;
+    }
+    // Any key keys, but a modifier: Alt with a letter still reaches a control (Alt+A
+    // evaluates) without keying an element first.
+    if (qtKey == Qt::Key_Alt || qtKey == Qt::Key_AltGr || qtKey == Qt::Key_Control ||
+        qtKey == Qt::Key_Shift || qtKey == Qt::Key_Meta || qtKey == Qt::Key_Super_L ||
+        qtKey == Qt::Key_Super_R || downAt_)
+        return;
+    tone_.Play(KeyMoment(stamp, seconds));
+    downAt_ = seconds;
+}
+
+void SendTab::KeyReleased(int qtKey, unsigned long stamp) {
+    double seconds = 0;
+    if (keyKind_->currentIndex() > 0) {
+        const auto [dot, dash] = PaddleKeys();
+        if (qtKey != dot && qtKey != dash) return;
+        KeyMoment(stamp, seconds);
+        Sound(keyer_.Move(qtKey == dot ? Paddle::Dot : Paddle::Dash, false, seconds));
+        KeyerTimer();
+        return;
+    }
+    if (!downAt_) return;
+    tone_.Stop(KeyMoment(stamp, seconds));
+    presses_.push_back({*downAt_, std::max(seconds, *downAt_)});
+    downAt_.reset();
+    ShowReading(false);
+}
+
+void SendTab::LetGo() {
+    if (downAt_) KeyReleased(0, 0);
+    keyer_.Reset();
+    keyerTimer_->stop();
+}
+
+// Each element as a key's start at its exact moment and a rhythm's stop, so its tone is
+// exactly as long as the keyer made it.
+void SendTab::Sound(const std::vector<KeyerElement>& elements) {
+    using platform::Schedule;
+    for (const KeyerElement& e : elements) {
+        tone_.Play(Schedule::InputEvent(TimeAt(e.start)));
+        tone_.Stop(Schedule::Moment{TimeAt(e.stop), true, true});
+        presses_.push_back({e.start, e.stop});
+    }
+    if (!elements.empty()) ShowReading(false);
+}
+
+void SendTab::KeyerTimer() {
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    Sound(keyer_.Advance(now + HandAhead));
+    if (const std::optional<double> next = keyer_.NextDecision()) {
+        const double wait = std::max(0.0, *next - HandAhead - now);
+        keyerTimer_->start(std::chrono::milliseconds(static_cast<int>(wait * 1000)));
+    }
+}
+
+void SendTab::ShowReading(bool final) {
+    const Lesson at = current_();
+    const KeyReading reading =
+        ReadKeying(presses_, TimingFor(at.wordsPerMinute, at.effectiveWordsPerMinute).dot);
+    QString text = QStringLiteral("Lido: %1").arg(QString::fromStdString(reading.text));
+    if (final && !presses_.empty()) {
+        const CopyScore right = ScoreCopy(sendText_, reading.text);
+        const SendingScore s = ScoreSending(reading);
+        QStringList wrong;
+        for (const auto& [sent, read] : right.pairs)
+            if (sent && sent != read)
+                wrong << QStringLiteral("%1 lido como %2")
+                             .arg(QLatin1Char(sent))
+                             .arg(read ? QString(QLatin1Char(read)) : QStringLiteral("nada"));
+        text += QStringLiteral("\nCaracteres certos: %1 de %2").arg(right.right).arg(right.sent);
+        if (!wrong.isEmpty()) text += QStringLiteral("\nErros: ") + wrong.join(u"; ");
+        text += QStringLiteral("\nSua velocidade: %1 PPM").arg(Number(s.wordsPerMinute));
+        text += QStringLiteral("\nTraço/ponto: %1 (ideal 3)").arg(Number(s.dashToDot));
+        text += QStringLiteral("\nEspaço entre elementos: %1 pontos (ideal 1)")
+                    .arg(Number(s.elementGap));
+        text +=
+            QStringLiteral("\nEspaço entre caracteres: %1 pontos (ideal 3)").arg(Number(s.charGap));
+        if (!reading.wordGaps.empty())
+            text += QStringLiteral("\nEspaço entre palavras: %1 pontos (ideal 7)")
+                        .arg(Number(s.wordGap));
+        if (!recorded_ && right.sent > 0) {
+            Round round;
+            round.when = Now();
+            round.lesson = at.lesson;
+            round.wordsPerMinute = at.wordsPerMinute;
+            round.effectiveWordsPerMinute = at.effectiveWordsPerMinute;
+            round.content = std::string(SendingContent);
+            round.sent = right.sent;
+            round.right = right.right;
+            round.wrong = right.wrong;
+            round.missed = right.missed;
+            round.extra = right.extra;
+            round.sentWordsPerMinute = s.wordsPerMinute;
+            round.dashToDot = s.dashToDot;
+            round.elementGap = s.elementGap;
+            round.charGap = s.charGap;
+            round.wordGap = s.wordGap;
+            record_(round);
+            recorded_ = true;
+        }
+    }
+    result_->setPlainText(text);
+}
+
+} // namespace curso
