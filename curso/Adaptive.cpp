@@ -34,7 +34,8 @@ std::vector<CharacterWeight> CharacterWeights(int lesson,
         if (const auto tally = recent.find(c);
             tally != recent.end() && tally->second.sent >= LeastSamplesJudged) {
             const double accuracy = static_cast<double>(tally->second.right) / tally->second.sent;
-            if (accuracy < WeakAccuracy) weight += 1 + 3 * (WeakAccuracy - accuracy) / WeakAccuracy;
+            if (accuracy < WeakAccuracy)
+                weight += NewestWeight + 3 * (WeakAccuracy - accuracy) / WeakAccuracy;
         }
         weights.emplace_back(c, weight);
     }

@@ -7,9 +7,10 @@
 //   - the lesson's newest character (the last of LessonCharacters) 3, but never more than
 //     all the others together (at lesson 1, K and M are both new and weigh the same);
 //   - a weak character, copied right less than 90 % of the times it was sent in the recent
-//     rounds, 1 + 3·(0.9 − accuracy)/0.9 more: from 1 more just under 90 % to 4 more at
-//     none right. A character sent fewer than 5 times in those rounds is not judged, as a
-//     miss or two in three would say little.
+//     rounds, 3 + 3·(0.9 − accuracy)/0.9 more: from 3 more just under 90 % to 6 more at
+//     none right, so that any weak character outweighs the newest one, which the learner
+//     may yet copy well. A character sent fewer than 5 times in those rounds is not
+//     judged, as a miss or two in three would say little.
 // A round is also sure to hold the newest character at least once. Characters outside the
 // lesson are never drawn, whatever the history says about them.
 #pragma once

@@ -6,14 +6,25 @@
 #include <algorithm>
 #include <charconv>
 #include <ctime>
+#include <iterator>
 
 namespace curso {
 
 namespace {
 
-std::vector<Round>::const_iterator RecentStart(const std::vector<Round>& history,
-                                               std::size_t rounds) {
-    return history.end() - static_cast<std::ptrdiff_t>(std::min(rounds, history.size()));
+std::vector<Round> Recent(const std::vector<Round>& history, std::size_t rounds) {
+    std::vector<Round> copying = CopyingRounds(history);
+    copying.erase(copying.begin(),
+                  copying.end() - static_cast<std::ptrdiff_t>(std::min(rounds, copying.size())));
+    return copying;
+}
+
+std::string Decimal(double value, int places) {
+    // A decimal point in every locale, as CSV readers expect.
+    char number[32];
+    const auto end =
+        std::to_chars(number, number + sizeof number, value, std::chars_format::fixed, places).ptr;
+    return std::string(number, end);
 }
 
 std::string IsoDate(Stamp when) {
@@ -39,11 +50,24 @@ std::string Field(const std::string& text) {
 
 } // namespace
 
+std::vector<Round> CopyingRounds(const std::vector<Round>& history) {
+    std::vector<Round> copying;
+    std::copy_if(history.begin(), history.end(), std::back_inserter(copying),
+                 [](const Round& r) { return !IsSending(r); });
+    return copying;
+}
+
+std::vector<Round> SendingRounds(const std::vector<Round>& history) {
+    std::vector<Round> sending;
+    std::copy_if(history.begin(), history.end(), std::back_inserter(sending), IsSending);
+    return sending;
+}
+
 std::map<char, CharacterTally> RecentTallies(const std::vector<Round>& history,
                                              std::size_t rounds) {
     std::map<char, CharacterTally> tallies;
-    for (auto r = RecentStart(history, rounds); r != history.end(); ++r)
-        for (const auto& [c, tally] : r->characters) {
+    for (const Round& r : Recent(history, rounds))
+        for (const auto& [c, tally] : r.characters) {
             tallies[c].sent += tally.sent;
             tallies[c].right += tally.right;
         }
@@ -64,8 +88,8 @@ std::vector<WeakCharacter> WeakCharacters(const std::vector<Round>& history, std
 std::vector<Confusion> CommonConfusions(const std::vector<Round>& history, std::size_t most,
                                         std::size_t rounds) {
     std::map<std::pair<char, char>, int> counts;
-    for (auto r = RecentStart(history, rounds); r != history.end(); ++r)
-        for (const auto& [pair, count] : r->confusions)
+    for (const Round& r : Recent(history, rounds))
+        for (const auto& [pair, count] : r.confusions)
             counts[pair] += count;
     std::vector<Confusion> all;
     for (const auto& [pair, count] : counts)
@@ -77,8 +101,10 @@ std::vector<Confusion> CommonConfusions(const std::vector<Round>& history, std::
 }
 
 std::string HistoryCsv(const std::vector<Round>& history) {
-    std::string csv = "data,licao,ppm,ppm_efetivo,conteudo,enviados,certos,errados,faltando,"
-                      "a_mais,nota,erros_por_caractere\n";
+    std::string csv =
+        "data,licao,ppm,ppm_efetivo,conteudo,enviados,certos,errados,faltando,"
+        "a_mais,nota,erros_por_caractere,ppm_transmitido,traco_ponto,espaco_elementos,"
+        "espaco_caracteres,espaco_palavras\n";
     for (const Round& r : history) {
         std::string errors;
         for (const auto& [c, tally] : r.characters)
@@ -86,18 +112,18 @@ std::string HistoryCsv(const std::vector<Round>& history) {
                 errors += (errors.empty() ? "" : " ") + std::string(1, c) + ':' +
                           std::to_string(tally.sent - tally.right) + '/' +
                           std::to_string(tally.sent);
-        // A decimal point in every locale, as CSV readers expect.
-        char number[32];
-        const auto end =
-            std::to_chars(number, number + sizeof number, r.Score(), std::chars_format::fixed, 4)
-                .ptr;
-        const std::string score(number, end);
+        const std::string score = Decimal(r.Score(), 4);
+        std::string keying = ",,,,";
+        if (IsSending(r))
+            keying = Decimal(r.sentWordsPerMinute, 1) + ',' + Decimal(r.dashToDot, 2) + ',' +
+                     Decimal(r.elementGap, 2) + ',' + Decimal(r.charGap, 2) + ',' +
+                     Decimal(r.wordGap, 2);
         csv += IsoDate(r.when) + ',' + std::to_string(r.lesson) + ',' +
                std::to_string(r.wordsPerMinute) + ',' + std::to_string(r.effectiveWordsPerMinute) +
                ',' + Field(r.content) + ',' + std::to_string(r.sent) + ',' +
                std::to_string(r.right) + ',' + std::to_string(r.wrong) + ',' +
                std::to_string(r.missed) + ',' + std::to_string(r.extra) + ',' + score + ',' +
-               Field(errors) + '\n';
+               Field(errors) + ',' + keying + '\n';
     }
     return csv;
 }

@@ -16,7 +16,12 @@ inline constexpr std::size_t RecentRounds = 10;
 // Fewer sendings than this say too little about a character to call it weak.
 inline constexpr int LeastSamples = 5;
 
-// Each character's sent and right counts, summed over the last `rounds` rounds.
+// The copying rounds of a history (sending rounds are kept beside them), oldest first.
+std::vector<Round> CopyingRounds(const std::vector<Round>& history);
+// The sending rounds, oldest first.
+std::vector<Round> SendingRounds(const std::vector<Round>& history);
+
+// Each character's sent and right counts, summed over the last `rounds` copying rounds.
 std::map<char, CharacterTally> RecentTallies(const std::vector<Round>& history,
                                              std::size_t rounds = RecentRounds);
 
@@ -40,7 +45,8 @@ std::vector<Confusion> CommonConfusions(const std::vector<Round>& history, std::
                                         std::size_t rounds = RecentRounds);
 
 // The history as CSV (comma-separated, a header line, dates in ISO 8601 UTC, the score as a
-// decimal point fraction), one line a round, as spreadsheets read it.
+// decimal point fraction), one line a round, as spreadsheets read it; a sending round has
+// its keying's measures in the last columns.
 std::string HistoryCsv(const std::vector<Round>& history);
 
 } // namespace curso

@@ -60,6 +60,9 @@ struct Round {
 
 // The content of a sending round: the learner keyed, the reader copied.
 inline constexpr std::string_view SendingContent = "transmissao";
+inline bool IsSending(const Round& r) {
+    return r.content == SendingContent;
+}
 
 // A round as the score found it; nothing when there is nothing to score (nothing was sent,
 // or nothing at all was copied: a round stopped at once or not tried is not a score).

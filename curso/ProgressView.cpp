@@ -34,6 +34,7 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
     plot_ = new ScorePlot;
     weak_ = ReadableLabel();
     confusions_ = ReadableLabel();
+    sending_ = ReadableLabel();
     export_ = new QPushButton(QStringLiteral("E&xportar histórico (CSV)…"));
     exported_ = ReadableLabel();
     auto* buttons = new QHBoxLayout;
@@ -43,6 +44,7 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
     column->addWidget(plot_, 1);
     column->addWidget(weak_);
     column->addWidget(confusions_);
+    column->addWidget(sending_);
     column->addLayout(buttons);
     connect(export_, &QPushButton::clicked, this, &ProgressView::ExportCsv);
     Show({});
@@ -50,7 +52,7 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
 
 void ProgressView::Show(const std::vector<Round>& rounds) {
     rounds_ = rounds;
-    plot_->SetRounds(rounds);
+    plot_->SetRounds(CopyingRounds(rounds));
     const std::vector<WeakCharacter> weak = WeakCharacters(rounds);
     QStringList weakText;
     for (const WeakCharacter& w : weak)
@@ -72,6 +74,24 @@ void ProgressView::Show(const std::vector<Round>& rounds) {
                              ? QStringLiteral("Confusões mais comuns: nenhuma.")
                              : QStringLiteral("Confusões mais comuns: %1.")
                                    .arg(confusionText.join(QStringLiteral("; "))));
+    const std::vector<Round> sending = SendingRounds(rounds);
+    if (sending.empty()) {
+        sending_->setText(QStringLiteral("Transmissão: nenhuma rodada avaliada ainda."));
+    } else {
+        const Round& last = sending.back();
+        sending_->setText(
+            QStringLiteral("Transmissão (última de %1 rodadas): %2 PPM, %3 certos de %4, "
+                           "traço/ponto %5 (ideal 3), espaços de %6, %7 e %8 pontos (ideal "
+                           "1, 3 e 7).")
+                .arg(sending.size())
+                .arg(QLocale().toString(last.sentWordsPerMinute, 'f', 1))
+                .arg(last.right)
+                .arg(last.sent)
+                .arg(QLocale().toString(last.dashToDot, 'f', 1),
+                     QLocale().toString(last.elementGap, 'f', 1),
+                     QLocale().toString(last.charGap, 'f', 1),
+                     QLocale().toString(last.wordGap, 'f', 1)));
+    }
     export_->setEnabled(!rounds.empty());
 }
 

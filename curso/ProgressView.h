@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The Progresso tab: the rounds' scores over time, the characters still weak, the commonest
-// confusions, and the history exported as CSV for a spreadsheet.
+// The Progresso tab: the copying rounds' scores over time, the characters still weak, the
+// commonest confusions, the last sending round's measures, and the history exported as CSV
+// for a spreadsheet.
 #pragma once
 
 #include "curso/Progress.h"
@@ -30,6 +31,7 @@ private:
     ScorePlot* plot_;
     QLabel* weak_;
     QLabel* confusions_;
+    QLabel* sending_;
     QPushButton* export_;
     QLabel* exported_;
 };

@@ -288,11 +288,11 @@ TEST(Adaptive, WeightsFavourTheNewestAndTheWeak) {
               (std::vector<CharacterWeight>{{'K', 1}, {'M', 1}, {'U', 2}}));
 
     const std::map<char, CharacterTally> recent = {
-        {'K', {10, 0}},  // none right: 1 + 1 + 3
-        {'M', {10, 8}},  // 80 %: 1 + 1 + 3·0.1/0.9
+        {'K', {10, 0}},  // none right: 1 + 3 + 3
+        {'M', {10, 8}},  // 80 %: 1 + 3 + 3·0.1/0.9
         {'U', {10, 9}},  // 90 %: not weak
         {'R', {4, 0}},   // too few to judge
-        {'L', {20, 10}}, // the newest at 50 %: 3 + 1 + 3·0.4/0.9
+        {'L', {20, 10}}, // the newest at 50 %: 3 + 3 + 3·0.4/0.9
         {'X', {20, 0}},  // not in the lesson
     };
     const std::vector<CharacterWeight> weights = CharacterWeights(10, recent);
@@ -305,12 +305,14 @@ TEST(Adaptive, WeightsFavourTheNewestAndTheWeak) {
         return std::find_if(weights.begin(), weights.end(), [c](auto& p) { return p.first == c; })
             ->second;
     };
-    EXPECT_DOUBLE_EQ(weight('K'), 5);
-    EXPECT_DOUBLE_EQ(weight('M'), 2 + 1.0 / 3);
+    EXPECT_DOUBLE_EQ(weight('K'), 7);
+    EXPECT_DOUBLE_EQ(weight('M'), 4 + 1.0 / 3);
     EXPECT_DOUBLE_EQ(weight('U'), 1);
     EXPECT_DOUBLE_EQ(weight('R'), 1);
     EXPECT_DOUBLE_EQ(weight('E'), 1);
-    EXPECT_DOUBLE_EQ(weight('L'), 4 + 4.0 / 3);
+    EXPECT_DOUBLE_EQ(weight('L'), 6 + 4.0 / 3);
+    // Any weak character outweighs the newest one.
+    EXPECT_GT(weight('M'), CharacterWeights(10, {}).back().second);
 }
 
 TEST(Adaptive, EveryRoundHoldsTheNewestCharacterMoreThanItsShare) {
