@@ -95,7 +95,9 @@ int main(int argc, char** argv) {
         std::printf("weak characters came back in %.0f %% of the characters, against %.0f %% "
                     "if drawn evenly (%d rounds)\n",
                     100 * weakShare / judged, 100 * evenShare / judged, judged);
-    if (argc > 1 && !SaveProgress(argv[1], progress, {}).saved) {
+    // Saved as a window saves what it chose and scored.
+    progress.changed[Setting::Lesson] = when;
+    if (argc > 1 && !SaveProgress(argv[1], progress, progress.rounds).saved) {
         std::fprintf(stderr, "could not write %s\n", argv[1]);
         return 1;
     }

@@ -30,13 +30,16 @@ scripts/with-private-servers.sh --no-sound bash -c '
 echo "docs/training-dark.png written"
 # QUIVEL Curso: the copying tab after a round was corrected, and the sending tab after a
 # group was keyed and evaluated.
+# The learner of bench/LearnerWeek.cpp after a week: the Progresso tab shows that history.
+cmake --build --preset dev --target learner_week >/dev/null
 scripts/with-private-servers.sh --no-sound bash -c '
   export XDG_DATA_HOME=$(mktemp -d)
+  "$1" "$XDG_DATA_HOME/quivel/curso.txt" >/dev/null
   "$0" 2>/dev/null & pid=$!
   window=$(xdotool search --sync --onlyvisible --name "^QUIVEL Curso$" | head -1)
   xdotool windowfocus --sync "$window"; sleep 0.3
-  xdotool key alt+c; sleep 3; xdotool key alt+p; sleep 0.3
-  xdotool key alt+s; xdotool type --delay 40 "kmkmm mkkm"; xdotool key alt+o; sleep 0.5
+  xdotool key alt+c; sleep 9; xdotool key alt+p; sleep 0.3
+  xdotool key alt+s; xdotool type --delay 40 "kmurk esnmk ursek"; xdotool key alt+o; sleep 0.5
   import -window "$window" docs/curso-receber.png
   xdotool key alt+t; sleep 0.3; xdotool key alt+m; sleep 0.2
   for code in _._ __ _._ __ __; do
@@ -48,5 +51,7 @@ scripts/with-private-servers.sh --no-sound bash -c '
   done
   xdotool key alt+a; sleep 0.5
   import -window "$window" docs/curso-transmitir.png
-  kill $pid' "${2:-build/dev/curso/quivel-curso}"
-echo "docs/curso-receber.png and docs/curso-transmitir.png written"
+  xdotool key alt+g; sleep 0.5
+  import -window "$window" docs/curso-progresso.png
+  kill $pid' "${2:-build/dev/curso/quivel-curso}" build/dev/bench/learner_week
+echo "docs/curso-receber.png, docs/curso-transmitir.png and docs/curso-progresso.png written"
