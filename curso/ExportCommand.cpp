@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 
 namespace curso {
@@ -21,7 +22,8 @@ namespace {
 constexpr const char* Usage =
     "uso: quivel-curso --exportar ARQUIVO --ppm C [--ppm-efetivo S] [--hz F]\n"
     "       [--formato wav|flac|ogg|opus|mp3] [--qualidade 0-10] [--taxa HZ] [--titulo T]\n"
-    "       [--dividir MIN] [--estrito] (TEXTO... | - | --arquivo F)\n"
+    "       [--dividir MIN] [--estrito] [--ruido DB] [--desvanecimento] [--qrm N] [--qrn]\n"
+    "       [--tom-variavel] [--semente N] (TEXTO... | - | --arquivo F)\n"
     "  ARQUIVO - grava na saída padrão; TEXTO - lê o texto da entrada padrão\n";
 
 std::optional<int> WholeNumber(const std::string& text) {
@@ -35,7 +37,9 @@ std::optional<int> WholeNumber(const std::string& text) {
 struct Request {
     std::string path, format, title, textFile;
     std::optional<int> wpm, effectiveWpm, frequency, quality, rate, splitMinutes;
+    std::optional<int> noiseDb, interferers, seed;
     bool strict = false, fromStandardInput = false;
+    bool fading = false, staticCrashes = false, variedPitch = false;
     std::vector<std::string> words;
 };
 
@@ -46,9 +50,17 @@ std::string Shown(const std::string& text) {
 // Fills `request`, or returns what is wrong.
 std::string Parse(const std::vector<std::string>& args, Request& request) {
     const std::vector<std::pair<std::string_view, std::optional<int> Request::*>> numbers = {
-        {"--ppm", &Request::wpm},      {"--ppm-efetivo", &Request::effectiveWpm},
-        {"--hz", &Request::frequency}, {"--qualidade", &Request::quality},
-        {"--taxa", &Request::rate},    {"--dividir", &Request::splitMinutes},
+        {"--ppm", &Request::wpm},       {"--ppm-efetivo", &Request::effectiveWpm},
+        {"--hz", &Request::frequency},  {"--qualidade", &Request::quality},
+        {"--taxa", &Request::rate},     {"--dividir", &Request::splitMinutes},
+        {"--ruido", &Request::noiseDb}, {"--qrm", &Request::interferers},
+        {"--semente", &Request::seed},
+    };
+    const std::vector<std::pair<std::string_view, bool Request::*>> switches = {
+        {"--estrito", &Request::strict},
+        {"--desvanecimento", &Request::fading},
+        {"--qrn", &Request::staticCrashes},
+        {"--tom-variavel", &Request::variedPitch},
     };
     const std::vector<std::pair<std::string_view, std::string Request::*>> texts = {
         {"--exportar", &Request::path},
@@ -72,8 +84,10 @@ std::string Parse(const std::vector<std::string>& args, Request& request) {
             const std::optional<int> whole = WholeNumber(value);
             if (!whole) return arg + " pede um número inteiro, não " + Shown(value);
             request.*(number->second) = whole;
-        } else if (arg == "--estrito") {
-            request.strict = true;
+        } else if (const auto on = std::find_if(switches.begin(), switches.end(),
+                                                [&](const auto& s) { return s.first == arg; });
+                   on != switches.end()) {
+            request.*(on->second) = true;
         } else if (arg == "--") {
             request.words.insert(request.words.end(),
                                  args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
@@ -112,6 +126,10 @@ std::string Check(const Request& r) {
         problem = RangeProblem("--qualidade", *r.quality, MinQuality, MaxQuality);
     if (problem.empty() && r.splitMinutes)
         problem = RangeProblem("--dividir", *r.splitMinutes, 1, 24 * 60);
+    if (problem.empty() && r.noiseDb)
+        problem = RangeProblem("--ruido", *r.noiseDb, MinNoiseDb, MaxNoiseDb);
+    if (problem.empty() && r.interferers)
+        problem = RangeProblem("--qrm", *r.interferers, 0, MaxInterferers);
     if (problem.empty() && !r.format.empty() && !AudioFormatNamed(r.format))
         problem =
             "--formato desconhecido: " + Shown(r.format) + " (use wav, flac, ogg, opus ou mp3)";
@@ -221,6 +239,12 @@ int RunExport(const std::vector<std::string>& arguments, std::string& messages,
     job.frequency = request.frequency.value_or(700);
     job.keys = std::move(keyed.keys);
     job.splitMinutes = request.splitMinutes.value_or(0);
+    job.conditions.noiseDb = request.noiseDb;
+    job.conditions.fading = request.fading;
+    job.conditions.interferers = request.interferers.value_or(0);
+    job.conditions.staticCrashes = request.staticCrashes;
+    job.conditions.variedPitch = request.variedPitch;
+    job.seed = request.seed ? static_cast<std::uint64_t>(*request.seed) : std::random_device{}();
     job.settings.format = *format;
     job.settings.rate =
         request.rate ? static_cast<std::uint32_t>(std::max(0, *request.rate)) : DefaultExportRate;
