@@ -36,6 +36,7 @@ class QTimer;
 
 namespace curso {
 
+class ConditionsBox;
 class ProgressView;
 
 class CursoWindow : public QWidget {
@@ -104,6 +105,7 @@ private:
     QSpinBox* frequency_;
     QSpinBox* minutes_;
     QComboBox* content_;
+    ConditionsBox* conditions_;
     QPushButton* start_;
     QPushButton* listen_;
     QLabel* timeLeft_;
