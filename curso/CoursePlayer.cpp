@@ -47,8 +47,9 @@ void CoursePlayer::PlayOnAir(std::string_view text, const Timing& timing, int fr
                              const BandConditions& conditions) {
     Stop();
     image_ = MakeRoundImage(text, timing, frequency, conditions, seed_++);
-    // The image starts after the time its making took, like the first tone of Play.
-    const Steady::time_point start = Steady::now() + FirstDelay;
+    // The service reads a large image before it can place it: it starts as late as a tone
+    // handed over ahead would.
+    const Steady::time_point start = Steady::now() + HandAhead;
     tones_.clear();
     Steady::time_point at = start + Seconds(image_.lead);
     for (const Element& e : Rhythm(text, timing)) {
