@@ -22,10 +22,10 @@ std::uint64_t AirRandom::Next() {
     return z ^ (z >> 31);
 }
 
-ReceiverFilter::ReceiverFilter(double centre, std::uint32_t rate) {
+ReceiverFilter::ReceiverFilter(double centre, std::uint32_t rate, double width) {
     // Three equal sections are each 1 dB down where the three together are 3 dB down:
     // (x Q)^2 = 10^0.1 - 1 with x = f/f0 - f0/f, about 2 df / f0 near the centre.
-    const double q = std::sqrt(std::pow(10.0, 0.1) - 1) * centre / NoiseBandwidth;
+    const double q = std::sqrt(std::pow(10.0, 0.1) - 1) * centre / width;
     const double w0 = 2 * Pi * centre / rate;
     const double alpha = std::sin(w0) / (2 * q);
     const double a0 = 1 + alpha;

@@ -30,10 +30,10 @@ private:
 };
 
 // A CW receiver's filter centred on `centre` Hz: three band-pass sections, together about
-// NoiseBandwidth wide at their half-power points.
+// `width` Hz wide at their half-power points.
 class ReceiverFilter {
 public:
-    ReceiverFilter(double centre, std::uint32_t rate);
+    ReceiverFilter(double centre, std::uint32_t rate, double width = 500);
     float Step(float x);
     // The filter's power gain summed over the NoiseBandwidth band centred on `centre`, in
     // Hz: white noise of variance v comes out with v * 2 / rate * InBandGain() in it.

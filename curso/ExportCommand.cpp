@@ -4,6 +4,7 @@
 #include "curso/Export.h"
 #include "curso/ExportJob.h"
 #include "curso/MorseText.h"
+#include "curso/Pileup.h"
 #include "curso/Timing.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -23,8 +25,12 @@ constexpr const char* Usage =
     "uso: quivel-curso --exportar ARQUIVO --ppm C [--ppm-efetivo S] [--hz F]\n"
     "       [--formato wav|flac|ogg|opus|mp3] [--qualidade 0-10] [--taxa HZ] [--titulo T]\n"
     "       [--dividir MIN] [--estrito] [--ruido DB] [--desvanecimento] [--qrm N] [--qrn]\n"
-    "       [--tom-variavel] [--semente N] (TEXTO... | - | --arquivo F)\n"
+    "       [--tom-variavel] [--semente N] (TEXTO... | - | --arquivo F | --pileup N)\n"
     "  ARQUIVO - grava na saída padrão; TEXTO - lê o texto da entrada padrão\n";
+
+// A pile-up export: this many calls, each followed by this many seconds to answer.
+constexpr int PileupExportCalls = 12;
+constexpr double PileupExportPause = 3;
 
 std::optional<int> WholeNumber(const std::string& text) {
     int value = 0;
@@ -37,7 +43,7 @@ std::optional<int> WholeNumber(const std::string& text) {
 struct Request {
     std::string path, format, title, textFile;
     std::optional<int> wpm, effectiveWpm, frequency, quality, rate, splitMinutes;
-    std::optional<int> noiseDb, interferers, seed;
+    std::optional<int> noiseDb, interferers, seed, pileup;
     bool strict = false, fromStandardInput = false;
     bool fading = false, staticCrashes = false, variedPitch = false;
     std::vector<std::string> words;
@@ -54,7 +60,7 @@ std::string Parse(const std::vector<std::string>& args, Request& request) {
         {"--hz", &Request::frequency},  {"--qualidade", &Request::quality},
         {"--taxa", &Request::rate},     {"--dividir", &Request::splitMinutes},
         {"--ruido", &Request::noiseDb}, {"--qrm", &Request::interferers},
-        {"--semente", &Request::seed},
+        {"--semente", &Request::seed},  {"--pileup", &Request::pileup},
     };
     const std::vector<std::pair<std::string_view, bool Request::*>> switches = {
         {"--estrito", &Request::strict},
@@ -130,6 +136,11 @@ std::string Check(const Request& r) {
         problem = RangeProblem("--ruido", *r.noiseDb, MinNoiseDb, MaxNoiseDb);
     if (problem.empty() && r.interferers)
         problem = RangeProblem("--qrm", *r.interferers, 0, MaxInterferers);
+    if (problem.empty() && r.pileup)
+        problem = RangeProblem("--pileup", *r.pileup, 1, MaxPileupStations);
+    if (problem.empty() && r.pileup &&
+        (!r.words.empty() || r.fromStandardInput || !r.textFile.empty()))
+        problem = "--pileup faz as chamadas: não dê TEXTO";
     if (problem.empty() && !r.format.empty() && !AudioFormatNamed(r.format))
         problem =
             "--formato desconhecido: " + Shown(r.format) + " (use wav, flac, ogg, opus ou mp3)";
@@ -192,6 +203,45 @@ std::string Listed(const std::vector<std::string>& characters) {
     return list;
 }
 
+// A pile-up of `stations` callers, PileupExportCalls calls with time to answer after each;
+// the strongest caller is answered, as an operator would, and the answer key goes to
+// `messages`.
+int ExportPileup(const Request& r, const SoundFileSettings& settings, std::uint64_t seed,
+                 std::string& messages) {
+    std::string error;
+    std::unique_ptr<SoundFileWriter> file = SoundFileWriter::Open(r.path, settings, error);
+    if (!file) {
+        messages += "quivel-curso: " + error + "\n";
+        return ExportNotWritten;
+    }
+    const int frequency = r.frequency.value_or(700);
+    Pileup pileup(*r.pileup, frequency, r.effectiveWpm.value_or(*r.wpm), seed);
+    std::string key = "quivel-curso: respondidos, em ordem:";
+    for (int call = 0; call < PileupExportCalls; ++call) {
+        const std::vector<PileupCaller> callers = pileup.Calling();
+        if (!RenderPileupCall(callers, frequency, r.noiseDb, PileupExportPause, settings.rate,
+                              seed + static_cast<std::uint64_t>(call),
+                              [&](const float* samples, std::size_t frames) {
+                                  return file->Write(samples, frames, error);
+                              })) {
+            messages += "quivel-curso: " + error + "\n";
+            return ExportNotWritten;
+        }
+        const auto strongest = std::max_element(callers.begin(), callers.end(),
+                                                [](const PileupCaller& a, const PileupCaller& b) {
+                                                    return a.strengthDb < b.strengthDb;
+                                                });
+        key += " " + strongest->call;
+        pileup.Answer(strongest->call, 0);
+    }
+    if (!file->Finish(error)) {
+        messages += "quivel-curso: " + error + "\n";
+        return ExportNotWritten;
+    }
+    messages += key + "\n";
+    return ExportWritten;
+}
+
 } // namespace
 
 bool AsksForExport(const std::vector<std::string>& arguments) {
@@ -208,6 +258,22 @@ int RunExport(const std::vector<std::string>& arguments, std::string& messages,
     if (!wrong.empty()) {
         messages += "quivel-curso: " + wrong + "\n" + Usage;
         return ExportBadArguments;
+    }
+    if (request.pileup) {
+        SoundFileSettings settings;
+        settings.format = *format;
+        settings.rate = request.rate ? static_cast<std::uint32_t>(std::max(0, *request.rate))
+                                     : DefaultExportRate;
+        settings.quality = request.quality.value_or(DefaultQuality);
+        settings.title = request.title.empty() ? "QUIVEL Curso: pile-up" : request.title;
+        if (const std::string problem = RateProblem(*format, settings.rate); !problem.empty()) {
+            messages += "quivel-curso: " + problem + "\n" + Usage;
+            return ExportBadArguments;
+        }
+        return ExportPileup(request, settings,
+                            request.seed ? static_cast<std::uint64_t>(*request.seed)
+                                         : std::random_device{}(),
+                            messages);
     }
     std::string text;
     if (!ReadText(request, console, text, wrong)) {

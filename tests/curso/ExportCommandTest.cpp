@@ -86,6 +86,9 @@ TEST(ExportCommand, BadArgumentsAreNamedInPortugueseAndNothingIsWritten) {
         {{"--exportar", f, "--ppm", "20", "--qrm", "7", "PARIS"},
          "--qrm fora do intervalo (de 0 a 6): 7"},
         {{"--exportar", f, "--ppm", "20", "--ruido"}, "falta o valor de --ruido"},
+        {{"--exportar", f, "--ppm", "20", "--pileup", "9"},
+         "--pileup fora do intervalo (de 1 a 8)"},
+        {{"--exportar", f, "--ppm", "20", "--pileup", "3", "PARIS"}, "não dê TEXTO"},
     };
     for (const auto& [arguments, message] : cases) {
         SCOPED_TRACE(message);
