@@ -4,6 +4,7 @@
 #include "platform/Schedule.h"
 
 #include <algorithm>
+#include <random>
 
 namespace curso {
 
@@ -21,8 +22,8 @@ std::chrono::steady_clock::duration Seconds(double s) {
 }
 } // namespace
 
-CoursePlayer::CoursePlayer(tonegen::TToneGen& tone, QObject* parent)
-    : QObject(parent), tone_(tone) {
+CoursePlayer::CoursePlayer(tonegen::TToneGen& tone, platform::ISoundService& sound, QObject* parent)
+    : QObject(parent), tone_(tone), sound_(sound), seed_(std::random_device{}()) {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &CoursePlayer::HandOver);
@@ -30,6 +31,7 @@ CoursePlayer::CoursePlayer(tonegen::TToneGen& tone, QObject* parent)
 
 void CoursePlayer::Play(const std::vector<Element>& elements) {
     Stop();
+    ++plays_;
     tones_.clear();
     Steady::time_point at = Steady::now() + FirstDelay;
     for (const Element& e : elements) {
@@ -39,6 +41,33 @@ void CoursePlayer::Play(const std::vector<Element>& elements) {
     next_ = started_ = 0;
     playing_ = true;
     HandOver();
+}
+
+void CoursePlayer::PlayOnAir(std::string_view text, const Timing& timing, int frequency,
+                             const BandConditions& conditions) {
+    Stop();
+    image_ = MakeRoundImage(text, timing, frequency, conditions, seed_++);
+    // The service reads a large image before it can place it: it starts as late as a tone
+    // handed over ahead would.
+    const Steady::time_point start = Steady::now() + HandAhead;
+    tones_.clear();
+    Steady::time_point at = start + Seconds(image_.lead);
+    for (const Element& e : Rhythm(text, timing)) {
+        tones_.push_back({at, Seconds(e.tone)});
+        at += Seconds(e.tone + e.gapAfter);
+    }
+    next_ = tones_.size(); // all handed over with the image
+    started_ = 0;
+    playing_ = true;
+    const unsigned play = ++plays_;
+    tone_.PresetVolume(); // the generator's volume, as its own tones have
+    sound_.PlaySound(image_.bytes.data(), platform::SND_ASYNC | platform::SND_MEMORY,
+                     platform::Schedule::Moment{start, true, false});
+    const Steady::time_point end = start + Seconds(image_.seconds);
+    QTimer::singleShot(std::chrono::ceil<milliseconds>(end - Steady::now()), Qt::PreciseTimer, this,
+                       [this, play] {
+                           if (playing_ && plays_ == play) Finish();
+                       });
 }
 
 void CoursePlayer::Stop() {

@@ -7,9 +7,16 @@
 // it to the frame even when the thread is held up meanwhile (a screen reader walking the
 // window, a busy machine). A hand-over later than the service's rhythm slack moves the
 // rest of the text by as much: a longer gap, never a shorter one or a shorter tone.
+//
+// Under band conditions the round is made whole, as one WAV image, and handed to the sound
+// service at once: the service places it to the frame and its tones keep the image's
+// timing; which tones began is known from the time the image has played.
 #pragma once
 
+#include "curso/BandConditions.h"
+#include "curso/RoundImage.h"
 #include "curso/Timing.h"
+#include "platform/SoundService.h"
 #include "tonegen/ToneGen.h"
 
 #include <QObject>
@@ -22,9 +29,15 @@ namespace curso {
 class CoursePlayer : public QObject {
     Q_OBJECT
 public:
-    explicit CoursePlayer(tonegen::TToneGen& tone, QObject* parent = nullptr);
+    // `sound` is the service `tone` plays through, for the rounds played as one image.
+    CoursePlayer(tonegen::TToneGen& tone, platform::ISoundService& sound,
+                 QObject* parent = nullptr);
 
     void Play(const std::vector<Element>& elements);
+    // `text` at `timing` and `frequency` under `conditions`, each round its own noise and
+    // stations (and pitch, when varied).
+    void PlayOnAir(std::string_view text, const Timing& timing, int frequency,
+                   const BandConditions& conditions);
     // Silences the playback at once; what was handed over ahead is not heard.
     void Stop();
     bool Playing() const { return playing_; }
@@ -44,10 +57,14 @@ private:
     void Finish();
 
     tonegen::TToneGen& tone_;
+    platform::ISoundService& sound_;
+    RoundImage image_; // kept while the service may read it
+    std::uint64_t seed_;
     QTimer timer_;
     std::vector<Tone> tones_;
     std::size_t next_ = 0;
     std::size_t started_ = 0;
+    unsigned plays_ = 0; // which Play a timer was set for
     bool playing_ = false;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "curso/CursoWindow.h"
 
+#include "curso/ConditionsBox.h"
 #include "curso/Content.h"
 #include "curso/Export.h"
 #include "curso/ExportDialog.h"
@@ -87,7 +88,7 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
     tone_->SetDuration(1000);
     tone_->SetLoop(true);
     tone_->SetAMAmplitude(0);
-    player_ = new CoursePlayer(*tone_, this);
+    player_ = new CoursePlayer(*tone_, sound.sound, this);
     connect(player_, &CoursePlayer::finished, this, &CursoWindow::RoundEnded);
 
     saveTimer_ = new QTimer(this);
@@ -259,6 +260,8 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
     copy_->setFixedHeight(copy_->fontMetrics().lineSpacing() * 4 + 12);
     auto* settings = new QVBoxLayout;
     settings->addLayout(form);
+    conditions_ = new ConditionsBox;
+    settings->addWidget(conditions_);
     settings->addLayout(buttons);
     settings->addWidget(timeLeft_);
     settings->addWidget(listening_);
@@ -467,7 +470,10 @@ void CursoWindow::StartOrStopRound() {
                      std::chrono::duration<double>(seconds));
     ShowTimeLeft();
     timeLeftTimer_->start();
-    player_->Play(elements);
+    if (const BandConditions conditions = conditions_->Conditions(); conditions.Any())
+        player_->PlayOnAir(roundText_, CurrentTiming(), progress_.frequency, conditions);
+    else
+        player_->Play(elements);
 }
 
 void CursoWindow::ShowTimeLeft() {

@@ -35,6 +35,7 @@ class QTimer;
 
 namespace curso {
 
+class ConditionsBox;
 class ProgressView;
 
 class CursoWindow : public QWidget {
@@ -97,6 +98,7 @@ private:
     QSpinBox* frequency_;
     QSpinBox* minutes_;
     QComboBox* content_;
+    ConditionsBox* conditions_;
     QPushButton* start_;
     QPushButton* listen_;
     QLabel* timeLeft_;

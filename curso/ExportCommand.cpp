@@ -4,6 +4,7 @@
 #include "curso/Export.h"
 #include "curso/ExportJob.h"
 #include "curso/MorseText.h"
+#include "curso/Pileup.h"
 #include "curso/Timing.h"
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 
 namespace curso {
@@ -21,8 +24,13 @@ namespace {
 constexpr const char* Usage =
     "uso: quivel-curso --exportar ARQUIVO --ppm C [--ppm-efetivo S] [--hz F]\n"
     "       [--formato wav|flac|ogg|opus|mp3] [--qualidade 0-10] [--taxa HZ] [--titulo T]\n"
-    "       [--dividir MIN] [--estrito] (TEXTO... | - | --arquivo F)\n"
+    "       [--dividir MIN] [--estrito] [--ruido DB] [--desvanecimento] [--qrm N] [--qrn]\n"
+    "       [--tom-variavel] [--semente N] (TEXTO... | - | --arquivo F | --pileup N)\n"
     "  ARQUIVO - grava na saída padrão; TEXTO - lê o texto da entrada padrão\n";
+
+// A pile-up export: this many calls, each followed by this many seconds to answer.
+constexpr int PileupExportCalls = 12;
+constexpr double PileupExportPause = 3;
 
 std::optional<int> WholeNumber(const std::string& text) {
     int value = 0;
@@ -35,7 +43,9 @@ std::optional<int> WholeNumber(const std::string& text) {
 struct Request {
     std::string path, format, title, textFile;
     std::optional<int> wpm, effectiveWpm, frequency, quality, rate, splitMinutes;
+    std::optional<int> noiseDb, interferers, seed, pileup;
     bool strict = false, fromStandardInput = false;
+    bool fading = false, staticCrashes = false, variedPitch = false;
     std::vector<std::string> words;
 };
 
@@ -46,9 +56,17 @@ std::string Shown(const std::string& text) {
 // Fills `request`, or returns what is wrong.
 std::string Parse(const std::vector<std::string>& args, Request& request) {
     const std::vector<std::pair<std::string_view, std::optional<int> Request::*>> numbers = {
-        {"--ppm", &Request::wpm},      {"--ppm-efetivo", &Request::effectiveWpm},
-        {"--hz", &Request::frequency}, {"--qualidade", &Request::quality},
-        {"--taxa", &Request::rate},    {"--dividir", &Request::splitMinutes},
+        {"--ppm", &Request::wpm},       {"--ppm-efetivo", &Request::effectiveWpm},
+        {"--hz", &Request::frequency},  {"--qualidade", &Request::quality},
+        {"--taxa", &Request::rate},     {"--dividir", &Request::splitMinutes},
+        {"--ruido", &Request::noiseDb}, {"--qrm", &Request::interferers},
+        {"--semente", &Request::seed},  {"--pileup", &Request::pileup},
+    };
+    const std::vector<std::pair<std::string_view, bool Request::*>> switches = {
+        {"--estrito", &Request::strict},
+        {"--desvanecimento", &Request::fading},
+        {"--qrn", &Request::staticCrashes},
+        {"--tom-variavel", &Request::variedPitch},
     };
     const std::vector<std::pair<std::string_view, std::string Request::*>> texts = {
         {"--exportar", &Request::path},
@@ -72,8 +90,10 @@ std::string Parse(const std::vector<std::string>& args, Request& request) {
             const std::optional<int> whole = WholeNumber(value);
             if (!whole) return arg + " pede um número inteiro, não " + Shown(value);
             request.*(number->second) = whole;
-        } else if (arg == "--estrito") {
-            request.strict = true;
+        } else if (const auto on = std::find_if(switches.begin(), switches.end(),
+                                                [&](const auto& s) { return s.first == arg; });
+                   on != switches.end()) {
+            request.*(on->second) = true;
         } else if (arg == "--") {
             request.words.insert(request.words.end(),
                                  args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
@@ -112,6 +132,15 @@ std::string Check(const Request& r) {
         problem = RangeProblem("--qualidade", *r.quality, MinQuality, MaxQuality);
     if (problem.empty() && r.splitMinutes)
         problem = RangeProblem("--dividir", *r.splitMinutes, 1, 24 * 60);
+    if (problem.empty() && r.noiseDb)
+        problem = RangeProblem("--ruido", *r.noiseDb, MinNoiseDb, MaxNoiseDb);
+    if (problem.empty() && r.interferers)
+        problem = RangeProblem("--qrm", *r.interferers, 0, MaxInterferers);
+    if (problem.empty() && r.pileup)
+        problem = RangeProblem("--pileup", *r.pileup, 1, MaxPileupStations);
+    if (problem.empty() && r.pileup &&
+        (!r.words.empty() || r.fromStandardInput || !r.textFile.empty()))
+        problem = "--pileup faz as chamadas: não dê TEXTO";
     if (problem.empty() && !r.format.empty() && !AudioFormatNamed(r.format))
         problem =
             "--formato desconhecido: " + Shown(r.format) + " (use wav, flac, ogg, opus ou mp3)";
@@ -174,6 +203,45 @@ std::string Listed(const std::vector<std::string>& characters) {
     return list;
 }
 
+// A pile-up of `stations` callers, PileupExportCalls calls with time to answer after each;
+// the strongest caller is answered, as an operator would, and the answer key goes to
+// `messages`.
+int ExportPileup(const Request& r, const SoundFileSettings& settings, std::uint64_t seed,
+                 std::string& messages) {
+    std::string error;
+    std::unique_ptr<SoundFileWriter> file = SoundFileWriter::Open(r.path, settings, error);
+    if (!file) {
+        messages += "quivel-curso: " + error + "\n";
+        return ExportNotWritten;
+    }
+    const int frequency = r.frequency.value_or(700);
+    Pileup pileup(*r.pileup, frequency, r.effectiveWpm.value_or(*r.wpm), seed);
+    std::string key = "quivel-curso: respondidos, em ordem:";
+    for (int call = 0; call < PileupExportCalls; ++call) {
+        const std::vector<PileupCaller> callers = pileup.Calling();
+        if (!RenderPileupCall(callers, frequency, r.noiseDb, PileupExportPause, settings.rate,
+                              seed + static_cast<std::uint64_t>(call),
+                              [&](const float* samples, std::size_t frames) {
+                                  return file->Write(samples, frames, error);
+                              })) {
+            messages += "quivel-curso: " + error + "\n";
+            return ExportNotWritten;
+        }
+        const auto strongest = std::max_element(callers.begin(), callers.end(),
+                                                [](const PileupCaller& a, const PileupCaller& b) {
+                                                    return a.strengthDb < b.strengthDb;
+                                                });
+        key += " " + strongest->call;
+        pileup.Answer(strongest->call, 0);
+    }
+    if (!file->Finish(error)) {
+        messages += "quivel-curso: " + error + "\n";
+        return ExportNotWritten;
+    }
+    messages += key + "\n";
+    return ExportWritten;
+}
+
 } // namespace
 
 bool AsksForExport(const std::vector<std::string>& arguments) {
@@ -190,6 +258,22 @@ int RunExport(const std::vector<std::string>& arguments, std::string& messages,
     if (!wrong.empty()) {
         messages += "quivel-curso: " + wrong + "\n" + Usage;
         return ExportBadArguments;
+    }
+    if (request.pileup) {
+        SoundFileSettings settings;
+        settings.format = *format;
+        settings.rate = request.rate ? static_cast<std::uint32_t>(std::max(0, *request.rate))
+                                     : DefaultExportRate;
+        settings.quality = request.quality.value_or(DefaultQuality);
+        settings.title = request.title.empty() ? "QUIVEL Curso: pile-up" : request.title;
+        if (const std::string problem = RateProblem(*format, settings.rate); !problem.empty()) {
+            messages += "quivel-curso: " + problem + "\n" + Usage;
+            return ExportBadArguments;
+        }
+        return ExportPileup(request, settings,
+                            request.seed ? static_cast<std::uint64_t>(*request.seed)
+                                         : std::random_device{}(),
+                            messages);
     }
     std::string text;
     if (!ReadText(request, console, text, wrong)) {
@@ -221,6 +305,12 @@ int RunExport(const std::vector<std::string>& arguments, std::string& messages,
     job.frequency = request.frequency.value_or(700);
     job.keys = std::move(keyed.keys);
     job.splitMinutes = request.splitMinutes.value_or(0);
+    job.conditions.noiseDb = request.noiseDb;
+    job.conditions.fading = request.fading;
+    job.conditions.interferers = request.interferers.value_or(0);
+    job.conditions.staticCrashes = request.staticCrashes;
+    job.conditions.variedPitch = request.variedPitch;
+    job.seed = request.seed ? static_cast<std::uint64_t>(*request.seed) : std::random_device{}();
     job.settings.format = *format;
     job.settings.rate =
         request.rate ? static_cast<std::uint32_t>(std::max(0, *request.rate)) : DefaultExportRate;

@@ -78,18 +78,21 @@ ExportOutcome RunExportJob(const ExportRequest& r, const ExportProgress& progres
             SoundFileWriter::Open(path, settings, outcome.message);
         if (!file) return outcome;
         bool cancelled = false;
-        const bool rendered = RenderMorse(pieces[i], r.timing, r.frequency, r.settings.rate,
-                                          [&](const float* samples, std::size_t frames) {
-                                              if (!file->Write(samples, frames, outcome.message))
-                                                  return false;
-                                              done += static_cast<std::int64_t>(frames);
-                                              if (progress && done / step != reported) {
-                                                  reported = done / step;
-                                                  cancelled = !progress(static_cast<double>(done) /
-                                                                        static_cast<double>(total));
-                                              }
-                                              return !cancelled;
-                                          });
+        const SampleSink sink = [&](const float* samples, std::size_t frames) {
+            if (!file->Write(samples, frames, outcome.message)) return false;
+            done += static_cast<std::int64_t>(frames);
+            if (progress && done / step != reported) {
+                reported = done / step;
+                cancelled = !progress(static_cast<double>(done) / static_cast<double>(total));
+            }
+            return !cancelled;
+        };
+        const std::uint64_t seed = r.seed + i;
+        const bool rendered =
+            r.conditions.Any()
+                ? RenderOnAir(pieces[i], r.timing, RoundPitch(r.frequency, r.conditions, seed),
+                              r.settings.rate, r.conditions, seed, sink)
+                : RenderMorse(pieces[i], r.timing, r.frequency, r.settings.rate, sink);
         if (cancelled) {
             outcome.result = ExportOutcome::Cancelled;
             outcome.message.clear();

@@ -4,6 +4,7 @@
 // split), the progress reported, a cancel honoured.
 #pragma once
 
+#include "curso/BandConditions.h"
 #include "curso/SoundFile.h"
 #include "curso/Timing.h"
 
@@ -20,6 +21,10 @@ struct ExportRequest {
     int frequency = 700;
     std::string keys;        // as KeyText makes them
     double splitMinutes = 0; // 0: one file
+    // Sent as on the air when any is on; each piece of a split is a round of its own
+    // (its own varied pitch), and the same seed gives the same sound again.
+    BandConditions conditions;
+    std::uint64_t seed = 0;
 };
 
 // The fraction done so far, 0..1; returning false cancels the export.

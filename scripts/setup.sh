@@ -18,7 +18,7 @@ tests=(
   libgtest-dev libgmock-dev libbenchmark-dev clang clang-format
   libcw-dev
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
-  xvfb xauth xdotool x11-utils python3 python3-soundfile
+  xvfb xauth xdotool x11-utils python3 python3-soundfile python3-numpy
   at-spi2-core python3-gi gir1.2-atspi-2.0
   dpkg-dev file man-db desktop-file-utils appstream lintian locales
 )

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "curso/CursoWindow.h"
+#include "curso/ConditionsBox.h"
+#include "curso/Timing.h"
 #include "support/RecordingSound.h"
 
 #include <QAbstractButton>
@@ -147,3 +149,36 @@ TEST_F(CursoWindowFixture, AFailedSaveIsSaidWithARetryAndClosingAsksFirst) {
 }
 
 } // namespace
+
+TEST_F(CursoWindowFixture, ARoundUnderBandConditionsPlaysAsOneSoundAndStopsAtOnce) {
+    curso::CursoWindow window(sound.Output(), clock, path);
+    auto* conditions = window.findChild<curso::ConditionsBox*>();
+    ASSERT_NE(conditions, nullptr);
+    EXPECT_FALSE(conditions->Conditions().Any()); // off until the learner turns them on
+    curso::BandConditions on;
+    on.noiseDb = 10;
+    on.fading = true;
+    on.interferers = 2;
+    conditions->SetConditions(on);
+    EXPECT_EQ(conditions->Conditions(), on);
+    QPushButton* start = nullptr;
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("&Começar")) start = b;
+    ASSERT_NE(start, nullptr);
+    start->click();
+    const std::string text = window.RoundText();
+    start->click(); // stopped at once: what was sounded by then is what counts
+    ASSERT_FALSE(text.empty());
+    ASSERT_EQ(sound.Plays().size(), 1u);
+    const SoundCall play = sound.Plays().front();
+    EXPECT_EQ(play.flags, platform::SND_ASYNC | platform::SND_MEMORY);
+    double seconds = 2 * curso::ExportMargin;
+    for (const curso::Element& e : curso::Rhythm(text, curso::TimingFor(20, 10)))
+        seconds += e.tone + e.gapAfter;
+    EXPECT_NEAR(play.heard.Milliseconds(), 1000 * seconds, 1); // the whole round, one sound
+    EXPECT_GT(play.heard.PeakBetween(0, 200), 0.001);          // noise before the first tone
+    ASSERT_FALSE(sound.calls.empty());
+    EXPECT_EQ(sound.calls.back().image, nullptr); // the sound stopped
+    EXPECT_LT(window.RoundText().size(), text.size());
+    EXPECT_TRUE(text.starts_with(window.RoundText()));
+}

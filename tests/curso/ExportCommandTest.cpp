@@ -80,6 +80,15 @@ TEST(ExportCommand, BadArgumentsAreNamedInPortugueseAndNothingIsWritten) {
         {{"--exportar", f, "--ppm", "20", "--arquivo", folder / "nada.txt"},
          "o arquivo não existe"},
         {{"--exportar", "-", "--ppm", "20", "--dividir", "5", "PARIS"}, "não cabe na saída"},
+        {{"--exportar", f, "--ppm", "20", "--ruido", "31", "PARIS"},
+         "--ruido fora do intervalo (de 0 a 30): 31"},
+        {{"--exportar", f, "--ppm", "20", "--ruido", "-1", "PARIS"}, "--ruido fora"},
+        {{"--exportar", f, "--ppm", "20", "--qrm", "7", "PARIS"},
+         "--qrm fora do intervalo (de 0 a 6): 7"},
+        {{"--exportar", f, "--ppm", "20", "--ruido"}, "falta o valor de --ruido"},
+        {{"--exportar", f, "--ppm", "20", "--pileup", "9"},
+         "--pileup fora do intervalo (de 1 a 8)"},
+        {{"--exportar", f, "--ppm", "20", "--pileup", "3", "PARIS"}, "não dê TEXTO"},
     };
     for (const auto& [arguments, message] : cases) {
         SCOPED_TRACE(message);
@@ -157,6 +166,32 @@ TEST(ExportCommand, EachFailureSaysWhyAndOnlyAnEarlierFileIsSaidToStay) {
     EXPECT_NE(said.find("(o arquivo anterior com esse nome ficou como estava)"), std::string::npos);
     EXPECT_EQ(fs::file_size(earlier), 7u);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"aula.flac"});
+}
+
+TEST(ExportCommand, BandConditionsComeBackTheSameWithTheSameSeed) {
+    const Folder folder;
+    const auto bytes = [&](const std::string& name, std::vector<std::string> options) {
+        std::vector<std::string> arguments = {"--exportar", folder / name, "--ppm", "20"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("CQ DE PY2ABC");
+        std::string messages;
+        EXPECT_EQ(RunExport(arguments, messages), ExportWritten) << messages;
+        std::ifstream file(folder / name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)), {});
+    };
+    const std::vector<std::string> all = {"--ruido", "12",    "--desvanecimento", "--qrm",
+                                          "2",       "--qrn", "--tom-variavel",   "--semente"};
+    const auto seeded = [&](const char* seed) {
+        std::vector<std::string> options = all;
+        options.push_back(seed);
+        return options;
+    };
+    const std::string clean = bytes("limpo.wav", {});
+    const std::string one = bytes("um.wav", seeded("5"));
+    EXPECT_EQ(one.size(), clean.size()); // the same timing: the same length
+    EXPECT_NE(one, clean);
+    EXPECT_EQ(one, bytes("outra-vez.wav", seeded("5")));
+    EXPECT_NE(one, bytes("outra.wav", seeded("6")));
 }
 
 TEST(ExportCommand, AWavThatWouldPassFourGibibytesIsRefusedAtOnceWithWhatFits) {
