@@ -197,6 +197,7 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
     auto* form = new QFormLayout;
     lesson_ = SpinBox(FirstLesson, LastLesson, QStringLiteral("Lição"));
     lessonCharacters_ = new QLabel;
+    lessonCharacters_->setWordWrap(true); // the last lessons hold some forty characters
     auto* lessonRow = new QHBoxLayout;
     lessonRow->addWidget(lesson_);
     lessonRow->addWidget(lessonCharacters_, 1);
@@ -220,7 +221,7 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
     start_ = new QPushButton(QStringLiteral("&Começar"));
     listen_ = new QPushButton(QStringLiteral("Ouv&ir a lição"));
     listen_->setToolTip(QStringLiteral("Toca cada caractere da lição algumas vezes, mostrando-o"));
-    export_ = new QPushButton(QStringLiteral("E&xportar WAV…"));
+    export_ = new QPushButton(QStringLiteral("E&xportar áudio…"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(start_);
     buttons->addWidget(listen_);

@@ -87,16 +87,22 @@ void ScorePlot::paintEvent(QPaintEvent*) {
                                     static_cast<double>(shown - 1);
     };
 
-    // Where the lesson changed: a thin line and the new lesson's number.
+    // Where the lesson changed: a thin line and the new lesson's number, each number kept
+    // inside the plot and clear of the one before it.
     painter.setPen(QPen(colours.color(QPalette::Mid), 1, Qt::DotLine));
+    double labelsEnd = area.left() - 1.0;
     for (std::size_t i = first; i < rounds_.size(); ++i)
         if (i == first || rounds_[i].lesson != rounds_[i - 1].lesson) {
             const double x = xOf(i);
             painter.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+            const QString label = QStringLiteral("L%1").arg(rounds_[i].lesson);
+            const double width = metrics.horizontalAdvance(label);
+            const double at = std::min(x + 2, area.right() - width);
+            if (at <= labelsEnd + 2) continue;
+            labelsEnd = at + width;
             painter.save();
             painter.setPen(colours.color(QPalette::Text));
-            painter.drawText(QPointF(x + 2, area.bottom() + metrics.ascent() + 2),
-                             QStringLiteral("L%1").arg(rounds_[i].lesson));
+            painter.drawText(QPointF(at, area.bottom() + metrics.ascent() + 2), label);
             painter.restore();
         }
 
