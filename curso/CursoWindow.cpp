@@ -142,6 +142,15 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
         ShowLoadNotice(loaded);
         saveAllowed_ = loaded.found != LoadedProgress::Found::Unmovable &&
                        loaded.found != LoadedProgress::Found::Unreadable;
+        if (saveAllowed_) {
+            if (const std::optional<std::string> problem = ProgressFolderProblem(*progressPath_))
+                ShowNotice(QStringLiteral("Não é possível guardar o progresso em %1 (%2): o que "
+                                          "você fizer nesta sessão não será guardado, a não ser "
+                                          "que escolha onde guardar.")
+                               .arg(QString::fromStdString(*progressPath_),
+                                    QString::fromStdString(*problem)),
+                           false, true);
+        }
     } else {
         ShowNotice(QStringLiteral("Não há pasta para guardar o progresso (HOME e XDG_DATA_HOME "
                                   "não estão definidos): o que você fizer nesta sessão não "

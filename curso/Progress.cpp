@@ -213,8 +213,10 @@ std::string WhyNotWritten(const std::string& path, std::size_t size) {
     if (::stat(folder.c_str(), &st) != 0) return Reason(errno);
     if (!S_ISDIR(st.st_mode)) return Reason(ENOTDIR);
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Reason(EISDIR);
-    if (::access(folder.c_str(), W_OK) != 0) return Reason(errno);
-    if (::stat(path.c_str(), &st) == 0 && ::access(path.c_str(), W_OK) != 0) return Reason(errno);
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0) return Reason(errno);
+    if (::stat(path.c_str(), &st) == 0 &&
+        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return Reason(errno);
     struct statvfs disk {};
     if (::statvfs(folder.c_str(), &disk) == 0 &&
         static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < size + 65536)
@@ -426,6 +428,16 @@ std::optional<Progress> ParseProgress(const std::string& text) {
     }
     p.rounds.insert(p.rounds.begin(), legacy.begin(), legacy.end());
     return p;
+}
+
+std::optional<std::string> ProgressFolderProblem(const std::string& path) {
+    namespace fs = std::filesystem;
+    const std::string folder = fs::path(path).parent_path().string();
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return Reason(error.value());
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return Reason(errno);
+    return std::nullopt;
 }
 
 LoadedProgress LoadProgress(const std::string& path) {

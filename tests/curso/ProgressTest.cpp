@@ -306,6 +306,19 @@ TEST_F(ProgressStore, ADamagedFileThatCannotBeMovedIsSaidAndLeftAlone) {
     EXPECT_FALSE(fs::exists(path + ".danificado"));
 }
 
+TEST_F(ProgressStore, AFolderThatCannotTakeTheFileIsFoundAtStart) {
+    EXPECT_EQ(ProgressFolderProblem(path), std::nullopt); // made when missing
+    EXPECT_TRUE(fs::is_directory(fs::path(path).parent_path()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "quivel") << "a file where the folder should be";
+    EXPECT_NE(ProgressFolderProblem(path), std::nullopt);
+    fs::remove(folder / "quivel");
+    fs::create_directories(folder / "quivel");
+    AsOrdinaryUser user; // a folder of someone else's
+    EXPECT_NE(ProgressFolderProblem(path), std::nullopt);
+}
+
 TEST(ProgressPath, FollowsXdgDataHomeElseHome) {
     const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
     ::setenv("XDG_DATA_HOME", "/data", 1);
