@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
 
     SoundSetup sound("QUIVEL Curso", "org.quivel.Curso");
     curso::CursoWindow window(sound.Output(), sound.Clock(), curso::ProgressPath());
+    sound.OnAvailability([&window](bool available) { window.ShowSoundAvailable(available); });
     sound.QuitOnTerminationSignals(application, [] {});
     window.show();
     return QApplication::exec();

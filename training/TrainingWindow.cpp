@@ -2,6 +2,7 @@
 #include "training/TrainingWindow.h"
 
 #include "platform/VirtualKeys.h"
+#include "platform/qt/Announce.h"
 #include "platform/qt/EngineText.h"
 #include "platform/qt/SpinEdit.h"
 #include "platform/qt/WindowStyle.h"
@@ -110,15 +111,11 @@ void TForm2::showEvent(QShowEvent* event) {
     FormShow();
 }
 
-void TForm2::ShowVerdict(const QString& text, const QColor& colour) {
-    // A screen reader announces the verdict on a change of the label's name; the same
-    // verdict twice in a row is a new verdict too.
-    const bool same = Label1->text() == text;
+void TForm2::ShowVerdict(const QString& text, const QColor& colour, const QString& spoken) {
+    // A screen reader says each verdict as it comes, the same one twice in a row too;
+    // the label's name follows its text for one who looks at it later.
     Label1->setText(text);
-    if (same) {
-        QAccessibleEvent event(Label1, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-    }
+    platform::Announce(this, spoken.isEmpty() ? text : spoken);
     QPalette palette = Label1->palette();
     palette.setColor(QPalette::WindowText, colour);
     // The verdict's colours are fixed, and a dark theme's background leaves them hard to
@@ -163,8 +160,8 @@ void TForm2::FormKeyPress(char Key) {
 }
 
 void TForm2::BnseiClick() {
-    ShowVerdict(platform::FromEngineText(std::string(1, Quiz.AskedCharacter().Letter)),
-                QColor(0, 0, 255));
+    const QString answer = platform::FromEngineText(std::string(1, Quiz.AskedCharacter().Letter));
+    ShowVerdict(answer, QColor(0, 0, 255), QStringLiteral("Era %1").arg(answer));
     Quiz.NextTrainingChar();
     ArmTimer1();
 }
