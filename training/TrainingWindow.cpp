@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
 
 #include <utility>
@@ -23,6 +24,8 @@
 namespace training {
 
 namespace {
+constexpr std::chrono::milliseconds InstructionDelay(700);
+
 // Whether text in the theme's own text colour would be light on this background: the
 // background's relative luminance (as contrast ratios are reckoned) is below a half.
 bool IsDark(const QColor& background) {
@@ -108,6 +111,12 @@ QRadioButton* TForm2::RadioItem(int item) const {
 void TForm2::showEvent(QShowEvent* event) {
     if (!std::exchange(centred_, true)) platform::CentreOnScreen(*this);
     QDialog::showEvent(event);
+    // What to do, said once the screen reader has named the window and its focus.
+    QTimer::singleShot(InstructionDelay, this, [this] {
+        if (isVisible())
+            platform::Announce(this, QStringLiteral("Digite o caractere que ouvir; Não sei mostra "
+                                                    "a resposta."));
+    });
     FormShow();
 }
 
