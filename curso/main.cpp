@@ -4,6 +4,7 @@
 #include "curso/ExportCommand.h"
 #include "platform/qt/CursorBlinkLimit.h"
 #include "platform/qt/QtTranslations.h"
+#include "platform/qt/RedoKey.h"
 #include "platform/qt/SoundSetup.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("QUIVEL Curso"));
     platform::InstallQtTranslations(application);
     platform::CursorBlinkLimit blinkLimit(application);
+    platform::RedoWithCtrlY(application);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quivel.Curso"));
     QApplication::setWindowIcon(QIcon::fromTheme(
         QStringLiteral("org.quivel.Curso"), QIcon(QStringLiteral(":/icons/org.quivel.Curso.png"))));
