@@ -7,6 +7,7 @@
 #include "platform/qt/FieldEdit.h"
 #include "platform/qt/KeyRepeatFilter.h"
 #include "platform/qt/MessagePump.h"
+#include "platform/qt/NoSoundLine.h"
 #include "platform/qt/WindowStyle.h"
 #include "training/TrainingWindow.h"
 
@@ -153,10 +154,8 @@ TForm1::TForm1(platform::SoundOutput sound, platform::IClock& clock, QWidget* pa
             ShowKeyedMorse(*morse);
     });
     // Below the controls, in the window's last pixels: a notice that takes no focus.
-    noSound_ = new QLabel(this);
+    noSound_ = new platform::NoSoundLine(this);
     noSound_->setGeometry(8, 97, 517, 14);
-    noSound_->setFocusPolicy(Qt::NoFocus);
-    noSound_->hide();
     connect(Som, &QPushButton::clicked, this, &TForm1::SomClick);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(SpinEdit2, &platform::TSpinEdit::textChanged, this, &TForm1::SpinEdit2Change);
@@ -268,16 +267,7 @@ void TForm1::SomClick() {
 }
 
 void TForm1::ShowSoundAvailable(bool available) {
-    if (available) {
-        noSound_->hide();
-        return;
-    }
-    if (std::exchange(toldNoSound_, true)) return;
-    // Shown with its text, so that a screen reader hears the label's name change.
-    noSound_->setText(QString::fromUtf8("Sem som: nenhum servidor de som responde."));
-    noSound_->show();
-    QAccessibleEvent named(noSound_, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&named);
+    noSound_->ShowSoundAvailable(available);
 }
 
 void TForm1::Button1Click() {

@@ -22,7 +22,8 @@ class TForm2;
 }
 namespace platform {
 class KeyRepeatFilter;
-}
+class NoSoundLine;
+} // namespace platform
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -57,8 +58,9 @@ public:
     void SpinEdit2Change();
 
     morse::TimedTone Output() { return {*ToneGen1, clock_}; }
-    // Whether sound is heard: without it the window says so in a line of its own, once a
-    // run, until sound comes back; the focus stays where it is.
+    // Whether a sound server answers: without one the window says so in a line of its own
+    // (and to a screen reader) at every loss, until sound comes back; the focus stays
+    // where it is.
     void ShowSoundAvailable(bool available);
     // The training window that Button1 opens; the program hands it over once both exist.
     void SetTrainingWindow(training::TForm2* training) { training_ = training; }
@@ -90,8 +92,7 @@ private:
     platform::IClock& clock_;
     platform::KeyRepeatFilter* keyEvents_ = nullptr; // the key field's, owned by it
     training::TForm2* training_ = nullptr;
-    QLabel* noSound_ = nullptr;
-    bool toldNoSound_ = false;
+    platform::NoSoundLine* noSound_ = nullptr;
     bool centred_ = false;
     // The text field in which each key now held was pressed.
     std::map<int, QLineEdit*> keyPressedIn_;

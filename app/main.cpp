@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "platform/qt/CursorBlinkLimit.h"
 #include "platform/qt/QtTranslations.h"
+#include "platform/qt/RedoKey.h"
 #include "platform/qt/SoundSetup.h"
 #include "training/TrainingWindow.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("QUIVEL"));
     platform::InstallQtTranslations(application);
     platform::CursorBlinkLimit blinkLimit(application);
+    platform::RedoWithCtrlY(application);
     // The desktop entry's name: desktops match the window to its entry and icon by it.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quivel.Quivel"));
     QApplication::setWindowIcon(

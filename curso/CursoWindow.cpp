@@ -12,6 +12,8 @@
 #include "curso/Score.h"
 #include "curso/ScoreSheet.h"
 #include "curso/SendTab.h"
+#include "platform/qt/Announce.h"
+#include "platform/qt/NoSoundLine.h"
 
 #include <QAccessible>
 #include <QCloseEvent>
@@ -97,6 +99,8 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
     connect(saveTimer_, &QTimer::timeout, this, [this] { Save(); });
 
     auto* layout = new QVBoxLayout(this);
+    noSound_ = new platform::NoSoundLine;
+    layout->addWidget(noSound_);
     noticeBar_ = new QWidget;
     auto* noticeRow = new QHBoxLayout(noticeBar_);
     noticeRow->setContentsMargins(0, 0, 0, 0);
@@ -463,6 +467,7 @@ void CursoWindow::StartOrStopRound() {
         RoundEnded();
         return;
     }
+    if (!SoundAvailable()) return;
     roundText_ = NewRoundText();
     roundScored_ = false;
     copy_->clear();
@@ -509,7 +514,7 @@ void CursoWindow::RoundEnded() {
 }
 
 void CursoWindow::ListenToLesson() {
-    if (player_->Playing()) return;
+    if (player_->Playing() || !SoundAvailable()) return;
     listenQueue_ = std::string(LessonCharacters(progress_.lesson));
     // The newest character first: it is the one being learnt.
     std::reverse(listenQueue_.begin(), listenQueue_.end());
@@ -590,6 +595,8 @@ void CursoWindow::Correct() {
                                           QString::fromStdString(ScoreSheetSpoken(sheet)));
     QAccessibleEvent changed(copyResult_, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&changed);
+    platform::Announce(this,
+                       verdict + QLatin1Char(' ') + QString::fromStdString(ScoreSummary(score)));
     if (!round || roundScored_) return;
     round->lesson = progress_.lesson;
     round->wordsPerMinute = progress_.wordsPerMinute;
@@ -616,6 +623,17 @@ void CursoWindow::Export() {
         ExportRoundWithDialog(this, {roundText_, progress_.lesson, progress_.wordsPerMinute,
                                      progress_.effectiveWordsPerMinute, progress_.frequency});
     if (!said.isEmpty()) copyResult_->setPlainText(said);
+}
+
+void CursoWindow::ShowSoundAvailable(bool available) {
+    noSound_->ShowSoundAvailable(available);
+}
+
+bool CursoWindow::SoundAvailable() {
+    if (noSound_->SoundAvailable()) return true;
+    noSound_->SayNothingSounds(
+        QStringLiteral("Sem som: nenhum servidor de som responde, e a rodada não foi tocada."));
+    return false;
 }
 
 } // namespace curso

@@ -33,6 +33,10 @@ class QTabWidget;
 class QTextBrowser;
 class QTimer;
 
+namespace platform {
+class NoSoundLine;
+}
+
 namespace curso {
 
 class ConditionsBox;
@@ -48,6 +52,9 @@ public:
 
     // What the copying round sends, once started (for the export and for tests).
     const std::string& RoundText() const { return roundText_; }
+    // Whether a sound server answers: without one a line says so, and a round or the
+    // lesson's characters asked for say that nothing would sound instead of starting.
+    void ShowSoundAvailable(bool available);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -67,6 +74,8 @@ private:
     Timing CurrentTiming() const;
     std::string NewRoundText();
     void StartOrStopRound();
+    // True with sound; without, says that nothing would sound.
+    bool SoundAvailable();
     void RoundEnded();
     void Correct();
     void NextLesson();
@@ -89,6 +98,7 @@ private:
     QTabWidget* tabs_;
     QWidget* noticeBar_;
     QLabel* notice_;
+    platform::NoSoundLine* noSound_;
     QPushButton* retrySave_;
     QPushButton* saveElsewhere_;
     QSpinBox* lesson_;

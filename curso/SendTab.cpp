@@ -3,6 +3,7 @@
 
 #include "curso/Adaptive.h"
 #include "curso/Score.h"
+#include "platform/qt/Announce.h"
 #include "platform/qt/KeyRepeatFilter.h"
 
 #include <QComboBox>
@@ -317,6 +318,7 @@ void SendTab::ShowReading(bool final) {
         }
     }
     result_->setPlainText(text);
+    if (final && !presses_.empty()) platform::Announce(this, text);
 }
 
 } // namespace curso

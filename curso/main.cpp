@@ -4,6 +4,7 @@
 #include "curso/ExportCommand.h"
 #include "platform/qt/CursorBlinkLimit.h"
 #include "platform/qt/QtTranslations.h"
+#include "platform/qt/RedoKey.h"
 #include "platform/qt/SoundSetup.h"
 
 #include <QApplication>
@@ -61,12 +62,14 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("QUIVEL Curso"));
     platform::InstallQtTranslations(application);
     platform::CursorBlinkLimit blinkLimit(application);
+    platform::RedoWithCtrlY(application);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quivel.Curso"));
     QApplication::setWindowIcon(QIcon::fromTheme(
         QStringLiteral("org.quivel.Curso"), QIcon(QStringLiteral(":/icons/org.quivel.Curso.png"))));
 
     SoundSetup sound("QUIVEL Curso", "org.quivel.Curso");
     curso::CursoWindow window(sound.Output(), sound.Clock(), curso::ProgressPath());
+    sound.OnAvailability([&window](bool available) { window.ShowSoundAvailable(available); });
     sound.QuitOnTerminationSignals(application, [] {});
     window.show();
     return QApplication::exec();

@@ -20,6 +20,7 @@ tests=(
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus
   xvfb xauth xdotool x11-utils python3 python3-soundfile python3-numpy
   at-spi2-core python3-gi gir1.2-atspi-2.0
+  orca openbox  # the screen reader itself, under a window manager that makes windows active
   dpkg-dev file man-db desktop-file-utils appstream lintian locales
 )
 wanted=("${program[@]}")

@@ -2,6 +2,7 @@
 #include "training/TrainingWindow.h"
 
 #include "platform/VirtualKeys.h"
+#include "platform/qt/Announce.h"
 #include "platform/qt/EngineText.h"
 #include "platform/qt/SpinEdit.h"
 #include "platform/qt/WindowStyle.h"
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <chrono>
 #include <cmath>
 
 #include <utility>
@@ -22,6 +24,8 @@
 namespace training {
 
 namespace {
+constexpr std::chrono::milliseconds InstructionDelay(700);
+
 // Whether text in the theme's own text colour would be light on this background: the
 // background's relative luminance (as contrast ratios are reckoned) is below a half.
 bool IsDark(const QColor& background) {
@@ -107,18 +111,20 @@ QRadioButton* TForm2::RadioItem(int item) const {
 void TForm2::showEvent(QShowEvent* event) {
     if (!std::exchange(centred_, true)) platform::CentreOnScreen(*this);
     QDialog::showEvent(event);
+    // What to do, said once the screen reader has named the window and its focus.
+    QTimer::singleShot(InstructionDelay, this, [this] {
+        if (isVisible())
+            platform::Announce(this, QStringLiteral("Digite o caractere que ouvir; Não sei mostra "
+                                                    "a resposta."));
+    });
     FormShow();
 }
 
-void TForm2::ShowVerdict(const QString& text, const QColor& colour) {
-    // A screen reader announces the verdict on a change of the label's name; the same
-    // verdict twice in a row is a new verdict too.
-    const bool same = Label1->text() == text;
+void TForm2::ShowVerdict(const QString& text, const QColor& colour, const QString& spoken) {
+    // A screen reader says each verdict as it comes, the same one twice in a row too;
+    // the label's name follows its text for one who looks at it later.
     Label1->setText(text);
-    if (same) {
-        QAccessibleEvent event(Label1, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-    }
+    platform::Announce(this, spoken.isEmpty() ? text : spoken);
     QPalette palette = Label1->palette();
     palette.setColor(QPalette::WindowText, colour);
     // The verdict's colours are fixed, and a dark theme's background leaves them hard to
@@ -163,8 +169,8 @@ void TForm2::FormKeyPress(char Key) {
 }
 
 void TForm2::BnseiClick() {
-    ShowVerdict(platform::FromEngineText(std::string(1, Quiz.AskedCharacter().Letter)),
-                QColor(0, 0, 255));
+    const QString answer = platform::FromEngineText(std::string(1, Quiz.AskedCharacter().Letter));
+    ShowVerdict(answer, QColor(0, 0, 255), QStringLiteral("Era %1").arg(answer));
     Quiz.NextTrainingChar();
     ArmTimer1();
 }

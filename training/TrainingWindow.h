@@ -57,7 +57,8 @@ protected:
 
 private:
     void ArmTimer1();
-    void ShowVerdict(const QString& text, const QColor& colour);
+    // Shows a verdict or an answer and says it to a screen reader (`spoken` when given).
+    void ShowVerdict(const QString& text, const QColor& colour, const QString& spoken = {});
 
     morse::TimedTone output_;
     const platform::TSpinEdit& elementLength_;

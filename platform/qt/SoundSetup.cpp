@@ -6,6 +6,7 @@
 #include "platform/qt/WindowThreadPriority.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -39,9 +40,9 @@ void CatchTerminationSignals() {
 } // namespace
 
 SoundSetup::SoundSetup(std::string applicationName, std::string applicationId)
-    : sound_((CatchTerminationSignals(),
-              std::make_unique<platform::PulseSoundService>(std::move(applicationName),
-                                                            std::move(applicationId)))) {
+    : name_(applicationName), sound_((CatchTerminationSignals(),
+                                      std::make_unique<platform::PulseSoundService>(
+                                          std::move(applicationName), std::move(applicationId)))) {
     // Where the kernel does not let the program schedule its sound thread itself, the
     // desktop's RealtimeKit may (see platform/RealtimeThread.h).
     if (!sound_->FeedRealtime() &&
@@ -50,9 +51,34 @@ SoundSetup::SoundSetup(std::string applicationName, std::string applicationId)
     // The window thread receives the keys and times every rhythm: it must not wait behind
     // busy processes. Threads it starts from here on run at normal priority.
     platform::RaiseWindowThread();
+    // The watch's news crosses to the program's thread through this object's events.
+    receiver_ = std::make_unique<QObject>();
+    watch_ = std::make_unique<platform::SoundServerWatch>(
+        name_, [receiver = receiver_.get(), this](bool available) {
+            QMetaObject::invokeMethod(
+                receiver,
+                [this, available] {
+                    available_ = available;
+                    if (availability_) availability_(available);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
-SoundSetup::~SoundSetup() = default;
+void SoundSetup::OnAvailability(std::function<void(bool)> listener) {
+    availability_ = std::move(listener);
+    // What was heard before the listener came: queued, like the news itself.
+    QMetaObject::invokeMethod(
+        receiver_.get(),
+        [this] {
+            if (availability_) availability_(available_);
+        },
+        Qt::QueuedConnection);
+}
+
+SoundSetup::~SoundSetup() {
+    watch_.reset(); // no more news once the receiver goes
+}
 
 void SoundSetup::QuitOnTerminationSignals(QApplication& application,
                                           std::function<void()> beforeQuit) {

@@ -8,12 +8,14 @@
 
 #include "platform/Clock.h"
 #include "platform/PulseSoundService.h"
+#include "platform/SoundServerWatch.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 
 class QApplication;
+class QObject;
 class QSocketNotifier;
 
 class SoundSetup {
@@ -26,10 +28,12 @@ public:
 
     platform::SteadyClock& Clock() { return clock_; }
     platform::SoundOutput Output() { return sound_->Output(); }
-    // Whether sound is heard, told at a sound the program asked for whenever it changed.
-    void OnAvailability(std::function<void(bool)> listener) {
-        sound_->OnAvailability(std::move(listener));
-    }
+    // Whether a sound server answers, told on the program's thread as soon as it changes,
+    // with no sound asked for: at the start (within a second with no server), at every
+    // loss and when the server is back. A listener set later hears the present state.
+    void OnAvailability(std::function<void(bool)> listener);
+    // The last word on it: true until a first answer says otherwise.
+    bool SoundAvailable() const { return available_; }
     // SIGINT, SIGTERM, SIGHUP and SIGQUIT end the message loop as closing the main window
     // does, at once even in the middle of a long element. They are caught from the
     // construction on: one that comes before the loop runs ends it as soon as it starts.
@@ -37,7 +41,12 @@ public:
     void QuitOnTerminationSignals(QApplication& application, std::function<void()> beforeQuit);
 
 private:
+    std::string name_;
     platform::SteadyClock clock_;
     std::unique_ptr<platform::PulseSoundService> sound_;
     std::unique_ptr<QSocketNotifier> signalNotifier_;
+    std::function<void(bool)> availability_;
+    bool available_ = true;
+    std::unique_ptr<QObject> receiver_; // the program thread's end of the watch's news
+    std::unique_ptr<platform::SoundServerWatch> watch_; // last: it calls into the above
 };

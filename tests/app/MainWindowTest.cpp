@@ -412,9 +412,9 @@ TEST_F(MainWindowFixture, TheKeyFieldsEditsCanBeUndone) {
     EXPECT_EQ(form->etexto->text(), "SOS") << "the text follows the undone Morse";
 }
 
-// Without sound the window says so once a run, in a line that takes no focus, and the
+// Without sound the window says so in a line that takes no focus, at every loss, and the
 // line goes when sound comes back.
-TEST_F(MainWindowFixture, NoSoundIsSaidOnceAndGoesWhenSoundIsBack) {
+TEST_F(MainWindowFixture, NoSoundIsSaidAtEveryLossAndGoesWhenSoundIsBack) {
     const auto notice = [&]() -> QLabel* {
         for (QLabel* label : form->findChildren<QLabel*>())
             if (label->isVisible() && label->text().startsWith("Sem som")) return label;
@@ -435,7 +435,9 @@ TEST_F(MainWindowFixture, NoSoundIsSaidOnceAndGoesWhenSoundIsBack) {
     form->ShowSoundAvailable(true);
     EXPECT_EQ(notice(), nullptr);
     form->ShowSoundAvailable(false);
-    EXPECT_EQ(notice(), nullptr) << "once a run";
+    EXPECT_NE(notice(), nullptr) << "a later loss is said again";
+    form->ShowSoundAvailable(false);
+    EXPECT_NE(notice(), nullptr) << "and stays while sound is away";
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 """The real program as a screen reader and a window manager see it: the titles the window
 manager shows, the names, roles and values on the accessibility bus (AT-SPI) for every
-control of both windows, the verdict announced as it changes, and Qt's own context menu in
+control of both windows, the verdict and the no-sound notice announced, and Qt's own context menu in
 Portuguese. Usage: program_accessibility.py QUIVEL"""
 import subprocess
 import sys
@@ -95,22 +95,22 @@ def run_loop_while(step, seconds):
     loop.run()
 
 
-def labels_announced(steps, seconds):
-    """The names labels announce (a change of their accessible name) while each step runs
-    in turn, each followed by `seconds` of the GLib loop."""
-    announced = []
+def announced(steps, seconds):
+    """What the program announces (a notification shown, which screen readers speak) while
+    each step runs in turn, each followed by `seconds` of the GLib loop."""
+    said = []
 
-    def on_name_changed(event):
+    def on_showing(event):
         source = event.source
-        if source is not None and source.get_role_name() == "label":
-            announced.append(source.get_name())
+        if event.detail1 and source is not None and source.get_role_name() == "notification":
+            said.append(source.get_name())
 
-    listener = Atspi.EventListener.new(on_name_changed)
-    listener.register("object:property-change:accessible-name")
+    listener = Atspi.EventListener.new(on_showing)
+    listener.register("object:state-changed:showing")
     for step in steps:
         run_loop_while(step, seconds)
-    listener.deregister("object:property-change:accessible-name")
-    return announced
+    listener.deregister("object:state-changed:showing")
+    return said
 
 
 with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
@@ -129,15 +129,16 @@ with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
     checks.logic("the element length reads 100", value_of(lines, "ms") == 100)
     checks.logic("the frequency reads 800", value_of(lines, "Frequência (Hz)") == 800)
 
-    # No sound server answers (this test runs without one): the first sound asked for
-    # brings a notice that a screen reader hears, and the focus stays in the text field.
+    # No sound server answers (this test runs without one): a notice says so from the
+    # start, to a screen reader too, and a sound asked for leaves the focus in the field.
     NO_SOUND = "Sem som: nenhum servidor de som responde."
     program.click(TEXT_FIELD)
-    heard = labels_announced([lambda: (program.type("e"), program.key("Return"))], 1.5)
+    run_loop_while(lambda: (program.type("e"), program.key("Return")), 1.5)
     lines = tree(app)
-    checks.logic(f"without sound a notice is announced ({heard})", NO_SOUND in heard)
-    checks.logic("and shown in the window", any(role == "label" and name == NO_SOUND
-                                                for role, name, *_ in lines))
+    checks.logic("without sound a notice is shown in the window",
+                 any(role == "label" and name == NO_SOUND for role, name, *_ in lines))
+    checks.logic("and was announced", any(role == "notification" and name == NO_SOUND
+                                          for role, name, *_ in lines))
     focused = [name for role, name, _, _, node in lines
                if node.get_state_set().contains(Atspi.StateType.FOCUSED)]
     checks.logic(f"the focus stays in the text field ({focused})", focused == ["Texto"])
@@ -183,11 +184,12 @@ with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
     show([line for line in lines if line[3] >= 1 and line[0] != "menu item"])
     check_controls(lines, TRAINING_WINDOW, "training window")
 
-    # The verdict: a wrong answer twice, each announced as a change of the label's name.
-    announced = labels_announced([lambda: program.key("numbersign")] * 2, 2.5)
-    print(f"  announced: {announced}")
-    checks.logic("each wrong answer is announced as \"Errado\"",
-                 announced.count("Errado") >= 2)
+    # The verdict: a wrong answer twice, each announced; then the answer shown by Não sei.
+    said = announced([lambda: program.key("numbersign")] * 2 + [lambda: program.key("Return")],
+                     2.5)
+    print(f"  announced: {said}")
+    checks.logic("each wrong answer is announced as \"Errado\"", said.count("Errado") >= 2)
+    checks.logic("the answer shown is announced", any(n.startswith("Era ") for n in said))
 
     program.key("Escape")
     time.sleep(0.3)
