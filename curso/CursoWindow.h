@@ -36,6 +36,7 @@ class QTimer;
 namespace curso {
 
 class ConditionsBox;
+class PileupPanel;
 class ProgressView;
 
 class CursoWindow : public QWidget {
@@ -111,6 +112,7 @@ private:
     std::string listenQueue_;
     QPushButton* nextLesson_;
     QPushButton* export_;
+    PileupPanel* pileup_;
     ProgressView* progressView_;
 };
 
