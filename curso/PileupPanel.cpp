@@ -188,7 +188,7 @@ void PileupPanel::ShowScore() {
                       .arg(locale.toString(100 * fraction, 'f', 0),
                            locale.toString(100 * (PassingScore - fraction), 'f', 0));
     const QString counts =
-        QStringLiteral("%1 certos, %2 errados, %3 perdidos (desistiram sem resposta).")
+        QStringLiteral("Certos: %1, errados: %2, perdidos (desistiram sem resposta): %3.")
             .arg(s.right)
             .arg(s.wrong)
             .arg(s.missed);
@@ -198,9 +198,11 @@ void PileupPanel::ShowScore() {
                     .arg(locale.toString(s.rightWpm, 'f', 1),
                          locale.toString(s.seconds / (s.right + s.wrong), 'f', 1));
     QStringList details;
-    if (!right_.empty()) details << QStringLiteral("Certos: %1.").arg(Calls(right_));
-    if (!wrong_.empty()) details << QStringLiteral("Errados: %1.").arg(Calls(wrong_));
-    if (!gaveUp_.empty()) details << QStringLiteral("Desistiram: %1.").arg(Calls(gaveUp_));
+    if (!right_.empty()) details << QStringLiteral("Atendidos certo: %1.").arg(Calls(right_));
+    if (!wrong_.empty())
+        details << QStringLiteral("Respostas que nenhuma estação tinha: %1.").arg(Calls(wrong_));
+    if (!gaveUp_.empty())
+        details << QStringLiteral("Desistiram sem resposta: %1.").arg(Calls(gaveUp_));
     QString html = QStringLiteral("<p><b>%1</b></p><p>%2 %3</p>")
                        .arg(verdict.toHtmlEscaped(), counts.toHtmlEscaped(), speed.toHtmlEscaped());
     for (const QString& d : details)

@@ -146,7 +146,7 @@ with tempfile.TemporaryDirectory() as tmp:
             print("said:", said)
             checks.logic("a screen reader is told the verdict first",
                          said.startswith("Ótimo pile-up: 100 %"))
-            checks.logic("the answer is counted right", "1 certos, 0 errados" in said)
+            checks.logic("the answer is counted right", "Certos: 1, errados: 0," in said)
         program.terminate()
     with open(progress) as f:
         rounds = [line for line in f if line.startswith("round ") and "content=pileup" in line]
