@@ -57,6 +57,18 @@ void CoursePlayer::PlayOnAir(std::string_view text, const Timing& timing, int fr
         at += Seconds(e.tone + e.gapAfter);
     }
     next_ = tones_.size(); // all handed over with the image
+    PlayImageAt(start);
+}
+
+void CoursePlayer::PlayImage(RoundImage image) {
+    Stop();
+    image_ = std::move(image);
+    tones_.clear();
+    next_ = 0;
+    PlayImageAt(Steady::now() + HandAhead);
+}
+
+void CoursePlayer::PlayImageAt(Steady::time_point start) {
     started_ = 0;
     playing_ = true;
     const unsigned play = ++plays_;

@@ -38,9 +38,12 @@ public:
     // stations (and pitch, when varied).
     void PlayOnAir(std::string_view text, const Timing& timing, int frequency,
                    const BandConditions& conditions);
+    // `image` (a pile-up's call) played whole; finished when it has played.
+    void PlayImage(RoundImage image);
     // Silences the playback at once; what was handed over ahead is not heard.
     void Stop();
     bool Playing() const { return playing_; }
+    platform::ISoundService& Sound() const { return sound_; }
     // How many tones of the last Play began sounding (all, once it has finished).
     std::size_t TonesStarted() const { return started_; }
 
@@ -55,6 +58,8 @@ private:
     };
     void HandOver();
     void Finish();
+    // Hands image_ to the service to start at `start` and finish when it has played.
+    void PlayImageAt(Steady::time_point start);
 
     tonegen::TToneGen& tone_;
     platform::ISoundService& sound_;

@@ -8,6 +8,7 @@
 #include "curso/Groups.h"
 #include "curso/History.h"
 #include "curso/Koch.h"
+#include "curso/PileupPanel.h"
 #include "curso/ProgressView.h"
 #include "curso/Score.h"
 #include "curso/ScoreSheet.h"
@@ -277,6 +278,15 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
     conditions_ = new ConditionsBox;
     settings->addWidget(conditions_);
     settings->addLayout(buttons);
+    pileup_ = new PileupPanel(
+        *tone_, player_->Sound(),
+        [this] {
+            const BandConditions conditions = conditions_->Conditions();
+            return PileupPanel::Settings{progress_.frequency, progress_.wordsPerMinute,
+                                         conditions.noiseDb, progress_.lesson};
+        },
+        copyResult_);
+    settings->addWidget(pileup_);
     settings->addWidget(timeLeft_);
     settings->addWidget(listening_);
     settings->addStretch();
@@ -305,6 +315,16 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
     connect(correct_, &QPushButton::clicked, this, &CursoWindow::Correct);
     connect(nextLesson_, &QPushButton::clicked, this, &CursoWindow::NextLesson);
     connect(export_, &QPushButton::clicked, this, &CursoWindow::Export);
+    connect(pileup_, &PileupPanel::started, this, [this] {
+        if (player_->Playing()) StartOrStopRound();
+    });
+    connect(pileup_, &PileupPanel::scored, this, [this](const Round& round) {
+        progress_.rounds.push_back(round);
+        pendingRounds_.push_back(round);
+        progressView_->Show(progress_.rounds);
+        dirty_ = true;
+        Save();
+    });
 }
 
 void CursoWindow::ShowNotice(const QString& text, bool offerRetry, bool offerElsewhere) {
@@ -468,6 +488,7 @@ void CursoWindow::StartOrStopRound() {
         return;
     }
     if (!SoundAvailable()) return;
+    pileup_->Stop();
     roundText_ = NewRoundText();
     roundScored_ = false;
     copy_->clear();
@@ -515,6 +536,7 @@ void CursoWindow::RoundEnded() {
 
 void CursoWindow::ListenToLesson() {
     if (player_->Playing() || !SoundAvailable()) return;
+    pileup_->Stop();
     listenQueue_ = std::string(LessonCharacters(progress_.lesson));
     // The newest character first: it is the one being learnt.
     std::reverse(listenQueue_.begin(), listenQueue_.end());

@@ -40,6 +40,7 @@ class NoSoundLine;
 namespace curso {
 
 class ConditionsBox;
+class PileupPanel;
 class ProgressView;
 
 class CursoWindow : public QWidget {
@@ -121,6 +122,7 @@ private:
     std::string listenQueue_;
     QPushButton* nextLesson_;
     QPushButton* export_;
+    PileupPanel* pileup_;
     ProgressView* progressView_;
 };
 

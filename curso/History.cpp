@@ -2,6 +2,7 @@
 #include "curso/History.h"
 
 #include "curso/Koch.h"
+#include "curso/Pileup.h"
 
 #include <algorithm>
 #include <charconv>
@@ -53,7 +54,7 @@ std::string Field(const std::string& text) {
 std::vector<Round> CopyingRounds(const std::vector<Round>& history) {
     std::vector<Round> copying;
     std::copy_if(history.begin(), history.end(), std::back_inserter(copying),
-                 [](const Round& r) { return !IsSending(r); });
+                 [](const Round& r) { return !IsSending(r) && !IsPileup(r); });
     return copying;
 }
 
@@ -61,6 +62,12 @@ std::vector<Round> SendingRounds(const std::vector<Round>& history) {
     std::vector<Round> sending;
     std::copy_if(history.begin(), history.end(), std::back_inserter(sending), IsSending);
     return sending;
+}
+
+std::vector<Round> PileupRounds(const std::vector<Round>& history) {
+    std::vector<Round> pileups;
+    std::copy_if(history.begin(), history.end(), std::back_inserter(pileups), IsPileup);
+    return pileups;
 }
 
 std::map<char, CharacterTally> RecentTallies(const std::vector<Round>& history,

@@ -16,10 +16,14 @@ inline constexpr std::size_t RecentRounds = 10;
 // Fewer sendings than this say too little about a character to call it weak.
 inline constexpr int LeastSamples = 5;
 
-// The copying rounds of a history (sending rounds are kept beside them), oldest first.
+// The copying rounds of a history, oldest first. Sending rounds and pile-ups are kept
+// beside them: their scores count calls or keying, not characters copied, and would bend
+// the plot and the weak characters.
 std::vector<Round> CopyingRounds(const std::vector<Round>& history);
 // The sending rounds, oldest first.
 std::vector<Round> SendingRounds(const std::vector<Round>& history);
+// The pile-ups, oldest first.
+std::vector<Round> PileupRounds(const std::vector<Round>& history);
 
 // Each character's sent and right counts, summed over the last `rounds` copying rounds.
 std::map<char, CharacterTally> RecentTallies(const std::vector<Round>& history,

@@ -71,7 +71,7 @@ std::optional<Round> PileupRound(const PileupScore& score, Stamp when) {
     if (score.right + score.wrong == 0) return std::nullopt;
     Round round;
     round.when = when;
-    round.content = "pileup";
+    round.content = PileupContent;
     round.sent = score.right + score.wrong + score.missed;
     round.right = score.right;
     round.wrong = score.wrong;

@@ -23,6 +23,11 @@ inline constexpr int PileupPatience = 3; // calls a station makes before it give
 inline constexpr int PileupSpread = 400; // Hz: callers lie within this of the pitch
 inline constexpr int PileupSpacing = 60; // Hz: at least this between two callers
 inline constexpr int PileupNoiseDb = 20; // the noise under the strongest caller
+inline constexpr std::string_view PileupContent = "pileup"; // its rounds' content
+
+inline bool IsPileup(const Round& r) {
+    return r.content == PileupContent;
+}
 
 struct PileupCaller {
     std::string call;

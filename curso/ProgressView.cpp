@@ -35,6 +35,7 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
     weak_ = ReadableLabel();
     confusions_ = ReadableLabel();
     sending_ = ReadableLabel();
+    pileups_ = ReadableLabel();
     export_ = new QPushButton(QStringLiteral("E&xportar histórico (CSV)…"));
     exported_ = ReadableLabel();
     auto* buttons = new QHBoxLayout;
@@ -45,6 +46,7 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
     column->addWidget(weak_);
     column->addWidget(confusions_);
     column->addWidget(sending_);
+    column->addWidget(pileups_);
     column->addLayout(buttons);
     connect(export_, &QPushButton::clicked, this, &ProgressView::ExportCsv);
     Show({});
@@ -91,6 +93,20 @@ void ProgressView::Show(const std::vector<Round>& rounds) {
                      QLocale().toString(last.elementGap, 'f', 1),
                      QLocale().toString(last.charGap, 'f', 1),
                      QLocale().toString(last.wordGap, 'f', 1)));
+    }
+    const std::vector<Round> pileups = PileupRounds(rounds);
+    if (pileups.empty()) {
+        pileups_->setText(QStringLiteral("Pile-up: nenhum ainda."));
+    } else {
+        const Round& last = pileups.back();
+        pileups_->setText(QStringLiteral("Pile-up (último de %1): %2 certos, %3 errados e %4 "
+                                         "perdidos de %5 chamadas, %6.")
+                              .arg(pileups.size())
+                              .arg(last.right)
+                              .arg(last.wrong)
+                              .arg(last.missed)
+                              .arg(last.sent)
+                              .arg(Percent(last.Score())));
     }
     export_->setEnabled(!rounds.empty());
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Progresso tab: the copying rounds' scores over time, the characters still weak, the
-// commonest confusions, the last sending round's measures, and the history exported as CSV
-// for a spreadsheet.
+// commonest confusions, the last sending round's measures, the last pile-up's score, and the
+// history exported as CSV for a spreadsheet.
 #pragma once
 
 #include "curso/Progress.h"
@@ -32,6 +32,7 @@ private:
     QLabel* weak_;
     QLabel* confusions_;
     QLabel* sending_;
+    QLabel* pileups_;
     QPushButton* export_;
     QLabel* exported_;
 };

@@ -5,9 +5,11 @@
 #pragma once
 
 #include "curso/BandConditions.h"
+#include "curso/Pileup.h"
 #include "curso/Timing.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,5 +32,10 @@ struct RoundImage {
 // `conditions`, from `seed`.
 RoundImage MakeRoundImage(std::string_view text, const Timing& timing, int frequency,
                           const BandConditions& conditions, std::uint64_t seed);
+
+// One call of a pile-up's `callers` (see RenderPileupCall), with `pause` seconds after the
+// last for the answer; `lead` is 0 and `pitch` the receiver's `frequency`.
+RoundImage MakePileupCallImage(const std::vector<PileupCaller>& callers, int frequency,
+                               std::optional<int> noiseDb, double pause, std::uint64_t seed);
 
 } // namespace curso

@@ -28,8 +28,8 @@ scripts/with-private-servers.sh --no-sound bash -c '
   import -window "$dialog" docs/training-dark.png
   kill $pid' "$binary"
 echo "docs/training-dark.png written"
-# QUIVEL Curso: the copying tab after a round was corrected, and the sending tab after a
-# group was keyed and evaluated.
+# QUIVEL Curso: the copying tab after a round was corrected, then during a pile-up with a
+# call half typed, and the sending tab after a group was keyed and evaluated.
 # The learner of bench/LearnerWeek.cpp after a week: the Progresso tab shows that history.
 cmake --build --preset dev --target learner_week >/dev/null
 scripts/with-private-servers.sh --no-sound bash -c '
@@ -41,6 +41,9 @@ scripts/with-private-servers.sh --no-sound bash -c '
   xdotool key alt+c; sleep 9; xdotool key alt+p; sleep 0.3
   xdotool key alt+s; xdotool type --delay 40 "kmurk esnmk ursek"; xdotool key alt+o; sleep 0.5
   import -window "$window" docs/curso-receber.png
+  xdotool key alt+u; sleep 3; xdotool type --delay 60 "PY2"; sleep 0.3
+  import -window "$window" docs/curso-pileup.png
+  xdotool key alt+u; sleep 0.3
   xdotool key alt+t; sleep 0.3; xdotool key alt+m; sleep 0.2
   for code in _._ __ _._ __ __; do
     for ((i = 0; i < ${#code}; i++)); do
@@ -54,4 +57,5 @@ scripts/with-private-servers.sh --no-sound bash -c '
   xdotool key alt+g; sleep 0.5
   import -window "$window" docs/curso-progresso.png
   kill $pid' "${2:-build/dev/curso/quivel-curso}" build/dev/bench/learner_week
-echo "docs/curso-receber.png, docs/curso-transmitir.png and docs/curso-progresso.png written"
+echo "docs/curso-receber.png, docs/curso-pileup.png, docs/curso-transmitir.png and" \
+  "docs/curso-progresso.png written"

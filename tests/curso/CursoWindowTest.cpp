@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "curso/CursoWindow.h"
 #include "curso/ConditionsBox.h"
+#include "curso/PileupPanel.h"
 #include "curso/Timing.h"
 #include "support/RecordingSound.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -181,4 +184,68 @@ TEST_F(CursoWindowFixture, ARoundUnderBandConditionsPlaysAsOneSoundAndStopsAtOnc
     EXPECT_EQ(sound.calls.back().image, nullptr); // the sound stopped
     EXPECT_LT(window.RoundText().size(), text.size());
     EXPECT_TRUE(text.starts_with(window.RoundText()));
+}
+
+TEST_F(CursoWindowFixture, APileupIsAnsweredCallByCallScoredVerdictFirstAndKept) {
+    curso::CursoWindow window(sound.Output(), clock, path);
+    auto* panel = window.findChild<curso::PileupPanel*>();
+    ASSERT_NE(panel, nullptr);
+    QPushButton* pileup = nullptr;
+    QPushButton* start = nullptr;
+    for (QPushButton* b : window.findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("Pile-&up")) pileup = b;
+        if (b->text() == QStringLiteral("&Começar")) start = b;
+    }
+    QLineEdit* answer = nullptr;
+    for (QLineEdit* e : window.findChildren<QLineEdit*>())
+        if (e->accessibleName() == QStringLiteral("Indicativo ouvido")) answer = e;
+    QTextBrowser* result = nullptr;
+    for (QTextBrowser* b : window.findChildren<QTextBrowser*>())
+        if (b->accessibleName() == QStringLiteral("Resultado da cópia")) result = b;
+    ASSERT_TRUE(pileup && start && answer && result);
+    EXPECT_FALSE(answer->isEnabled()); // nothing to answer at rest
+
+    pileup->click();
+    ASSERT_EQ(sound.Plays().size(), 1u); // the first call of all the stations, one sound
+    EXPECT_EQ(panel->Calling().size(), 3u);
+    EXPECT_TRUE(answer->isEnabled());
+    EXPECT_GT(sound.Plays().back().heard.Milliseconds(), 4000); // the calls and time to answer
+
+    // A call no station has: the call goes on, nobody leaves.
+    const std::vector<curso::PileupCaller> before = panel->Calling();
+    answer->setText(QStringLiteral("XX0XX"));
+    QTest::keyClick(answer, Qt::Key_Return);
+    EXPECT_EQ(sound.Plays().size(), 1u);
+    EXPECT_EQ(panel->Calling().size(), before.size());
+    EXPECT_TRUE(answer->text().isEmpty()); // ready for the next try
+
+    // A calling station's call, in lower case: it leaves, the others call again.
+    const std::string answered = before[1].call;
+    answer->setText(QString::fromStdString(answered).toLower());
+    QTest::keyClick(answer, Qt::Key_Return);
+    EXPECT_EQ(sound.Plays().size(), 2u);
+    for (const curso::PileupCaller& c : panel->Calling())
+        EXPECT_NE(c.call, answered);
+
+    // Starting a copying round ends the pile-up: scored, verdict first, and kept.
+    start->click();
+    EXPECT_FALSE(panel->Running());
+    start->click();
+    const QString said = result->accessibleDescription();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("50 % das chamadas atendidas certo")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Certos: 1, errados: 1, perdidos")))
+        << said.toStdString();
+    std::vector<curso::Round> kept;
+    for (const curso::Round& r : curso::LoadProgress(path).progress.rounds)
+        if (r.content == "pileup") kept.push_back(r);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].right, 1);
+    EXPECT_EQ(kept[0].wrong, 1);
+    // Progresso shows it apart from the copying rounds.
+    QStringList progress;
+    for (QLabel* label : window.findChildren<QLabel*>())
+        progress << label->text();
+    EXPECT_EQ(progress.filter(QStringLiteral("Pile-up (último de 1): 1 certos")).size(), 1)
+        << progress.join(u'|').toStdString();
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "curso/History.h"
+#include "curso/Pileup.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,11 @@ TEST(History, WeakCharactersAreThoseUnderTheMarkOverTheRecentCopyingRounds) {
     Round sending;
     sending.content = std::string(SendingContent);
     history.push_back(sending);
+    // Nor does a pile-up, scored by calls answered and not by characters.
+    PileupScore pileup;
+    pileup.right = 4;
+    pileup.missed = 2;
+    history.push_back(*PileupRound(pileup, 1000));
     const std::vector<WeakCharacter> weak = WeakCharacters(history);
     ASSERT_EQ(weak.size(), 2u) << "U at 80 %, and K sent 10 times, all wrong";
     EXPECT_EQ(weak[0].character, 'K');
@@ -41,6 +47,8 @@ TEST(History, WeakCharactersAreThoseUnderTheMarkOverTheRecentCopyingRounds) {
     EXPECT_EQ(RecentTallies(history).at('M').sent, 50); // the old round is past the window
     EXPECT_EQ(CopyingRounds(history).size(), 11u);
     EXPECT_EQ(SendingRounds(history).size(), 1u);
+    ASSERT_EQ(PileupRounds(history).size(), 1u);
+    EXPECT_EQ(PileupRounds(history)[0].right, 4);
 }
 
 TEST(History, ConfusionsAreSummedAndTheCommonestComeFirst) {
