@@ -36,6 +36,11 @@ EXACT_MS = 0.1
 LATENCY_MEDIAN_MS = 8
 LATENCY_WORST_MS = 30
 STRAIGHT_PRESSES = 10
+# The paddles against the straight key in the same run, in recordings a few seconds apart:
+# the sound service lets its timeline drift from the server's by up to 3 ms before it
+# follows it (both keys sound that much later or sooner), and each recording sets the sink
+# against the clock on its own.
+SAME_AS_STRAIGHT_MS = 3
 
 
 def paddle_states(code, let_go):
@@ -175,7 +180,12 @@ def set_key_kind(checks, program, kind):
     mode B, End then Up mode A. The box is announced by its choice."""
     program.centre("Manipulador")  # finds the application
     program.key("alt+i")
-    time.sleep(0.1)
+    for _ in range(100):  # the box has the focus before the keys that choose
+        boxes = [accessible.find(program._app, "combo box", name) for name in KEY_KINDS.values()]
+        if any(b is not None and b.get_state_set().contains(accessible.Atspi.StateType.FOCUSED)
+               for b in boxes):
+            break
+        time.sleep(0.02)
     for key in {"straight": ["Home"], "A": ["End", "Up"], "B": ["End"]}[kind]:
         program.key(key)
         time.sleep(0.1)
@@ -200,7 +210,8 @@ def keyed_round(checks, program, keyboard, tmp, label, text, let_go, mode):
     time.sleep(0.5)
     result = program.field_text("Resultado da transmissão")
     print(f"{label}: {result.splitlines()[0] if result else '(nothing)'}")
-    checks.logic(f"{label}: the reader read {read}", result.startswith(f"Lido: {read}\n"))
+    # The test's hand keeps its own time: a stall of this process keys something else.
+    checks.true(f"{label}: the reader read {read}", result.startswith(f"Lido: {read}\n"))
     return latencies
 
 
@@ -268,6 +279,10 @@ def attempt():
     if straight:
         print(f"straight key press to tone at the sink ({len(straight)} presses): "
               f"{errors_summary(straight)}")
+    if paddle and straight:
+        checks.true(f"the paddles answer as quickly as the straight key (medians "
+                    f"{statistics.median(paddle):.1f} and {statistics.median(straight):.1f} ms)",
+                    statistics.median(paddle) <= statistics.median(straight) + SAME_AS_STRAIGHT_MS)
     return checks
 
 
