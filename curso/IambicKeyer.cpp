@@ -12,7 +12,7 @@ std::size_t Index(Paddle p) {
 constexpr std::size_t DotIndex = 0, DashIndex = 1;
 } // namespace
 
-KeyerElement IambicKeyer::Begin(bool dash, double at) {
+KeyerElement IambicKeyer::Begin(bool dash, double at, bool fromRest) {
     const double dot = Dot();
     const double extra = (std::clamp(settings_.weight, 25, 75) - 50) / 50.0 * dot;
     const double mark = (dash ? 3 * dot : dot) + extra;
@@ -22,7 +22,7 @@ KeyerElement IambicKeyer::Begin(bool dash, double at) {
         pressedSince_[i] = false;
         downDuring_[i] = down_[i];
     }
-    return {dash, at, at + mark};
+    return {dash, at, at + mark, fromRest};
 }
 
 std::vector<KeyerElement> IambicKeyer::Move(Paddle paddle, bool down, double at) {
@@ -36,7 +36,7 @@ std::vector<KeyerElement> IambicKeyer::Move(Paddle paddle, bool down, double at)
         pressedSince_[i] = true;
         downDuring_[i] = true;
     } else {
-        started.push_back(Begin(paddle == Paddle::Dash, std::max(at, restFrom_)));
+        started.push_back(Begin(paddle == Paddle::Dash, std::max(at, restFrom_), true));
     }
     return started;
 }
@@ -51,7 +51,7 @@ std::vector<KeyerElement> IambicKeyer::Advance(double until) {
                                  (settings_.mode == IambicMode::B && downDuring_[other]);
         const bool sameWanted = down_[same] || pressedSince_[same];
         if (otherWanted || sameWanted) {
-            started.push_back(Begin(otherWanted ? other == DashIndex : currentDash_, at));
+            started.push_back(Begin(otherWanted ? other == DashIndex : currentDash_, at, false));
         } else {
             decision_.reset();
             restFrom_ = at;

@@ -39,6 +39,10 @@ struct KeyerElement {
     bool dash;
     double start; // s, on the paddles' timeline
     double stop;  // s: the mark's end
+    // Started by a paddle going down while the keyer rested: it starts at that paddle's
+    // own moment (or once the last silence ends). Every other element follows the one
+    // before it on the keyer's rhythm.
+    bool fromRest = false;
 };
 
 class IambicKeyer {
@@ -66,7 +70,7 @@ public:
     double Dot() const { return 1.2 / settings_.wordsPerMinute; }
 
 private:
-    KeyerElement Begin(bool dash, double at);
+    KeyerElement Begin(bool dash, double at, bool fromRest);
 
     KeyerSettings settings_;
     bool down_[2] = {false, false};

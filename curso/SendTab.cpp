@@ -249,12 +249,15 @@ void SendTab::LetGo() {
     keyerTimer_->stop();
 }
 
-// Each element as a key's start at its exact moment and a rhythm's stop, so its tone is
-// exactly as long as the keyer made it.
+// An element from rest starts as a key's tone at its paddle's moment; each one after it
+// keeps the lead that start got, so every silence inside the keying is exact even when the
+// first was answered late (a resting stream woken). Each stops as a rhythm's stop, so its
+// tone is exactly as long as the keyer made it.
 void SendTab::Sound(const std::vector<KeyerElement>& elements) {
     using platform::Schedule;
     for (const KeyerElement& e : elements) {
-        tone_.Play(Schedule::InputEvent(TimeAt(e.start)));
+        tone_.Play(e.fromRest ? Schedule::InputEvent(TimeAt(e.start))
+                              : Schedule::AfterInputEvent(TimeAt(e.start)));
         tone_.Stop(Schedule::Moment{TimeAt(e.stop), true, true});
         presses_.push_back({e.start, e.stop});
     }

@@ -7,7 +7,8 @@
 // The straight key's tone starts and stops at the moments the window system says the key
 // moved. The keyer's first element starts at its paddle's key event the same way; each
 // later one is handed to the sound service with the exact moment it is due, a moment
-// before that moment, so that every element and gap is as long as the keyer made it.
+// before that moment, and sounds as far behind it as the first did behind its key, so
+// that every element and gap is as long as the keyer made it.
 #pragma once
 
 #include "curso/Content.h"

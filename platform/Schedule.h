@@ -45,6 +45,10 @@ public:
     };
     // What a key's events are for: the moment the window system says the key moved.
     static Moment InputEvent(Time happened) { return {happened, false, false, true}; }
+    // A start that a key's event set going at a moment of its own (a keyer's next
+    // element): it sounds as far behind that moment as the start before it did behind its
+    // own, so the silence between them is exact however late the first was answered.
+    static Moment AfterInputEvent(Time due) { return {due, false, true, true}; }
 
     // A rhythm begins now: its first event is scheduled now, its later ones where their
     // waits put them. Ends with EndRhythm.

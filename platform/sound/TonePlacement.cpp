@@ -19,10 +19,12 @@ std::int64_t TonePlacement::Start(const Schedule::Moment& scheduled, Time now,
         return start;
     }
     // Outside a rhythm and without a key's moment, the tone sounds from the call, after
-    // its own work (decoding the image), so that it lasts exactly until its stop.
+    // its own work (decoding the image), so that it lasts exactly until its stop. A start
+    // that follows a key's keeps the lead that one got.
     const Time asked = AskedAt(scheduled, now);
-    const std::int64_t start =
-        AfterTaken(KeyFrame(asked, now, timeline_.Frames(KeyLeadSeconds)), taken);
+    const std::int64_t lead =
+        scheduled.stamped && scheduled.continues ? keyLead_ : timeline_.Frames(KeyLeadSeconds);
+    const std::int64_t start = AfterTaken(KeyFrame(asked, now, lead), taken);
     keyLead_ = start - half_ - timeline_.FrameAt(asked);
     return start;
 }

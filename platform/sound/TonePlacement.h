@@ -6,8 +6,9 @@
 // server that has taken samples past the lead, the whole rhythm a little later. Any
 // other event (a key) sounds a short lead after the moment it was asked for: from when its
 // key moved, or else from the call. A key answered so late that the short lead has passed
-// sounds at the least lead after the frame playing now. Every frame returned is the middle
-// of the start's or stop's ramp.
+// sounds at the least lead after the frame playing now. A start that a key set going at a
+// moment of its own (a keyer's next element) keeps the lead the key's start got. Every
+// frame returned is the middle of the start's or stop's ramp.
 #pragma once
 
 #include "platform/Schedule.h"

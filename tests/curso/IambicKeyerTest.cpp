@@ -109,6 +109,8 @@ TEST(IambicKeyer, ElementsAreExactAtTheirSpeedAndWeight) {
                 EXPECT_NEAR(elements[i].start - elements[i - 1].stop, dot - extra, 1e-9);
             }
             EXPECT_EQ(elements[i].dash, i % 2 == 0);
+            // Only the first starts at a paddle's moment; the rest follow its rhythm.
+            EXPECT_EQ(elements[i].fromRest, i == 0) << i;
         }
     }
 }
@@ -121,6 +123,7 @@ TEST(IambicKeyer, RestsAfterTheSilenceAndStartsOnTheNextPress) {
         keyer, {{0, Dot, true}, {0.010, Dot, false}, {0.500, Dash, true}, {0.510, Dash, false}}, 1);
     ASSERT_EQ(Code(elements), "._");
     EXPECT_DOUBLE_EQ(elements[1].start, 0.500);
+    EXPECT_TRUE(elements[0].fromRest && elements[1].fromRest);
     EXPECT_FALSE(keyer.NextDecision());
 }
 

@@ -88,6 +88,24 @@ TEST_F(TonePlacementAt96k, AReleaseKeepsTheLeadItsPressGotSoTheToneIsAsLongAsThe
     }
 }
 
+TEST_F(TonePlacementAt96k, AKeyersNextElementKeepsTheLeadItsFirstElementGot) {
+    // The paddle's press (10 ms) answered 20 ms late: its element sounds 24 ms behind it.
+    const std::int64_t first = placement.Start(Schedule::InputEvent(At(10)), At(30), {});
+    EXPECT_EQ(first, 34 * Ms + HalfRamp);
+    // The next element, due 60 ms after the first and handed over 2 ms ahead, keeps that
+    // lead: the silence between them is as the keyer timed it.
+    const std::int64_t second = placement.Start(Schedule::AfterInputEvent(At(70)), At(68), {});
+    EXPECT_EQ(second - first, 60 * Ms);
+    // One handed over too late for that lead goes at the least lead after what plays now,
+    // and the elements after it keep its lead.
+    const std::int64_t third = placement.Start(Schedule::AfterInputEvent(At(130)), At(160), {});
+    EXPECT_EQ(third, 164 * Ms + HalfRamp);
+    const std::int64_t fourth = placement.Start(Schedule::AfterInputEvent(At(190)), At(188), {});
+    EXPECT_EQ(fourth - third, 60 * Ms);
+    // A new press from rest goes back to the key's own short lead.
+    EXPECT_EQ(placement.Start(Schedule::InputEvent(At(400)), At(401), {}), 408 * Ms + HalfRamp);
+}
+
 TEST_F(TonePlacementAt96k, OnAServerThatTakesAheadBothEndsOfAKeysToneWaitAlike) {
     // The server has taken 15 ms past each end's moment: the tone starts and stops that
     // much later, and lasts as long as the hold.
