@@ -3,6 +3,8 @@
 
 #include "curso/ConditionsBox.h"
 #include "curso/Content.h"
+#include "curso/ControlTips.h"
+#include "curso/CursoGuide.h"
 #include "curso/Export.h"
 #include "curso/ExportDialog.h"
 #include "curso/Groups.h"
@@ -14,6 +16,7 @@
 #include "curso/ScoreSheet.h"
 #include "curso/SendTab.h"
 #include "platform/qt/Announce.h"
+#include "platform/qt/HelpWindow.h"
 #include "platform/qt/NoSoundLine.h"
 
 #include <QAccessible>
@@ -165,6 +168,8 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
     ApplyProgress();
     progressView_->Show(progress_.rounds);
     sendTab->NewText();
+    AddControlTips(*this);
+    platform::AddHelpKey(*this, QStringLiteral("QUIVEL Curso"), CursoGuideHtml());
 }
 
 CursoWindow::~CursoWindow() {
