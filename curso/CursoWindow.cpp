@@ -16,6 +16,7 @@
 #include "curso/ScoreSheet.h"
 #include "curso/SendTab.h"
 #include "platform/qt/Announce.h"
+#include "platform/qt/ComboChoice.h"
 #include "platform/qt/HelpWindow.h"
 #include "platform/qt/NoSoundLine.h"
 
@@ -169,6 +170,7 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
     progressView_->Show(progress_.rounds);
     sendTab->NewText();
     AddControlTips(*this);
+    platform::SpeakComboChoices(*this);
     platform::AddHelpKey(*this, QStringLiteral("QUIVEL Curso"), CursoGuideHtml());
 }
 
@@ -222,14 +224,14 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
     lessonRow->addWidget(lessonCharacters_, 1);
     form->addRow(QStringLiteral("&Lição:"), lessonRow);
     static_cast<QLabel*>(form->labelForField(lessonRow))->setBuddy(lesson_);
-    wpm_ = SpinBox(MinWordsPerMinute, MaxWordsPerMinute, QStringLiteral("Velocidade em PPM"));
+    wpm_ = SpinBox(MinWordsPerMinute, MaxWordsPerMinute, QStringLiteral("Velocidade (PPM)"));
     form->addRow(QStringLiteral("&Velocidade (PPM):"), wpm_);
-    effectiveWpm_ = SpinBox(MinWordsPerMinute, MaxWordsPerMinute,
-                            QStringLiteral("Velocidade efetiva em PPM (Farnsworth)"));
+    effectiveWpm_ =
+        SpinBox(MinWordsPerMinute, MaxWordsPerMinute, QStringLiteral("Velocidade efetiva (PPM)"));
     form->addRow(QStringLiteral("Velocidade &efetiva (PPM):"), effectiveWpm_);
-    frequency_ = SpinBox(MinFrequency, MaxFrequency, QStringLiteral("Tom em hertz"));
+    frequency_ = SpinBox(MinFrequency, MaxFrequency, QStringLiteral("Tom (Hz)"));
     form->addRow(QStringLiteral("Tom (&Hz):"), frequency_);
-    minutes_ = SpinBox(1, 30, QStringLiteral("Duração em minutos"));
+    minutes_ = SpinBox(1, 30, QStringLiteral("Duração (min)"));
     form->addRow(QStringLiteral("&Duração (min):"), minutes_);
     content_ = new QComboBox;
     content_->addItems({QStringLiteral("Grupos de cinco da lição"), QStringLiteral("Palavras"),
@@ -259,7 +261,7 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
     listening_->hide();
 
     copy_ = new QPlainTextEdit;
-    copy_->setAccessibleName(QStringLiteral("Sua cópia"));
+    copy_->setAccessibleName(QStringLiteral("Sua cópia (digite o que ouvir)"));
     copy_->setTabChangesFocus(true);
     auto* copyLabel = new QLabel(QStringLiteral("&Sua cópia (digite o que ouvir):"));
     copyLabel->setBuddy(copy_);
