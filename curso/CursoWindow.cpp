@@ -19,6 +19,7 @@
 #include "platform/qt/ComboChoice.h"
 #include "platform/qt/HelpWindow.h"
 #include "platform/qt/NoSoundLine.h"
+#include "platform/qt/WindowStyle.h"
 
 #include <QAccessible>
 #include <QCloseEvent>
@@ -92,6 +93,7 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
     : QWidget(parent), clock_(clock), tone_(std::make_unique<tonegen::TToneGen>(sound)),
       progressPath_(std::move(progressPath)), random_(std::random_device{}()) {
     setWindowTitle(QStringLiteral("QUIVEL Curso"));
+    platform::ShowFocusAlways();
     tone_->SetDuration(1000);
     tone_->SetLoop(true);
     tone_->SetAMAmplitude(0);
