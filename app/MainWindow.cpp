@@ -5,10 +5,12 @@
 #include "platform/VirtualKeys.h"
 #include "platform/qt/EngineText.h"
 #include "platform/qt/FieldEdit.h"
+#include "platform/qt/HelpWindow.h"
 #include "platform/qt/KeyRepeatFilter.h"
 #include "platform/qt/MessagePump.h"
 #include "platform/qt/NoSoundLine.h"
 #include "platform/qt/WindowStyle.h"
+#include "training/ProgramGuide.h"
 #include "training/TrainingWindow.h"
 
 #include <QAccessible>
@@ -133,6 +135,8 @@ TForm1::TForm1(platform::SoundOutput sound, platform::IClock& clock, QWidget* pa
     QWidget::setTabOrder(Button1, SpinEdit2);
     etexto->setFocus();
     DescribeForAssistiveTechnology();
+    GiveTooltips();
+    platform::AddHelpKey(*this, QStringLiteral("QUIVEL"), ProgramGuideHtml());
 
     ToneGen1 = std::make_unique<TToneGen>(sound);
     ToneGen1->SetName("ToneGen1");
@@ -187,6 +191,18 @@ void TForm1::DescribeForAssistiveTechnology() {
     SpinEdit2->setAccessibleDescription(QStringLiteral("Altura do som, em hertz"));
     Som->setAccessibleDescription(QStringLiteral("Toca o campo Morse, ou para o som"));
     Button1->setAccessibleDescription(QStringLiteral("Abre a janela de treino"));
+}
+
+void TForm1::GiveTooltips() {
+    etexto->setToolTip(QStringLiteral("Texto comum: o campo Morse acompanha a cada tecla"));
+    emorse->setToolTip(QStringLiteral(
+        "Pontos (.), traços (_) e espaços: um espaço separa letras, dois separam palavras"));
+    Edit3->setToolTip(QStringLiteral("Segure qualquer tecla para transmitir: menos de 250 ms é "
+                                     "ponto, mais é traço; Delete apaga os dois campos"));
+    SpinEdit1->setToolTip(QStringLiteral("Duração de um ponto, em milissegundos"));
+    SpinEdit2->setToolTip(QStringLiteral("Altura do som, em hertz (20 a 20000)"));
+    Som->setToolTip(QStringLiteral("Toca o campo Morse; um segundo toque para o som (Alt+S)"));
+    Button1->setToolTip(QStringLiteral("Abre a janela de treino (Alt+T)"));
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

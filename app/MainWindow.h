@@ -81,6 +81,7 @@ private:
     void ShowKeyedMorse(const std::string& morse);
 
     void DescribeForAssistiveTechnology();
+    void GiveTooltips(); // a short line on what each control does
     // The moment a key event stamped `stamp` happened, in the clock's ticks, where it can
     // be trusted (see the .cpp).
     std::optional<std::uint32_t> KeyMoment(unsigned long stamp);

@@ -3,6 +3,8 @@
 
 #include "curso/ConditionsBox.h"
 #include "curso/Content.h"
+#include "curso/ControlTips.h"
+#include "curso/CursoGuide.h"
 #include "curso/Export.h"
 #include "curso/ExportDialog.h"
 #include "curso/Groups.h"
@@ -14,7 +16,10 @@
 #include "curso/ScoreSheet.h"
 #include "curso/SendTab.h"
 #include "platform/qt/Announce.h"
+#include "platform/qt/ComboChoice.h"
+#include "platform/qt/HelpWindow.h"
 #include "platform/qt/NoSoundLine.h"
+#include "platform/qt/WindowStyle.h"
 
 #include <QAccessible>
 #include <QCloseEvent>
@@ -88,6 +93,7 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
     : QWidget(parent), clock_(clock), tone_(std::make_unique<tonegen::TToneGen>(sound)),
       progressPath_(std::move(progressPath)), random_(std::random_device{}()) {
     setWindowTitle(QStringLiteral("QUIVEL Curso"));
+    platform::ShowFocusAlways();
     tone_->SetDuration(1000);
     tone_->SetLoop(true);
     tone_->SetAMAmplitude(0);
@@ -165,6 +171,9 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
     ApplyProgress();
     progressView_->Show(progress_.rounds);
     sendTab->NewText();
+    AddControlTips(*this);
+    platform::SpeakComboChoices(*this);
+    platform::AddHelpKey(*this, QStringLiteral("QUIVEL Curso"), CursoGuideHtml());
 }
 
 CursoWindow::~CursoWindow() {
@@ -217,14 +226,14 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
     lessonRow->addWidget(lessonCharacters_, 1);
     form->addRow(QStringLiteral("&Lição:"), lessonRow);
     static_cast<QLabel*>(form->labelForField(lessonRow))->setBuddy(lesson_);
-    wpm_ = SpinBox(MinWordsPerMinute, MaxWordsPerMinute, QStringLiteral("Velocidade em PPM"));
+    wpm_ = SpinBox(MinWordsPerMinute, MaxWordsPerMinute, QStringLiteral("Velocidade (PPM)"));
     form->addRow(QStringLiteral("&Velocidade (PPM):"), wpm_);
-    effectiveWpm_ = SpinBox(MinWordsPerMinute, MaxWordsPerMinute,
-                            QStringLiteral("Velocidade efetiva em PPM (Farnsworth)"));
+    effectiveWpm_ =
+        SpinBox(MinWordsPerMinute, MaxWordsPerMinute, QStringLiteral("Velocidade efetiva (PPM)"));
     form->addRow(QStringLiteral("Velocidade &efetiva (PPM):"), effectiveWpm_);
-    frequency_ = SpinBox(MinFrequency, MaxFrequency, QStringLiteral("Tom em hertz"));
+    frequency_ = SpinBox(MinFrequency, MaxFrequency, QStringLiteral("Tom (Hz)"));
     form->addRow(QStringLiteral("Tom (&Hz):"), frequency_);
-    minutes_ = SpinBox(1, 30, QStringLiteral("Duração em minutos"));
+    minutes_ = SpinBox(1, 30, QStringLiteral("Duração (min)"));
     form->addRow(QStringLiteral("&Duração (min):"), minutes_);
     content_ = new QComboBox;
     content_->addItems({QStringLiteral("Grupos de cinco da lição"), QStringLiteral("Palavras"),
@@ -254,7 +263,7 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
     listening_->hide();
 
     copy_ = new QPlainTextEdit;
-    copy_->setAccessibleName(QStringLiteral("Sua cópia"));
+    copy_->setAccessibleName(QStringLiteral("Sua cópia (digite o que ouvir)"));
     copy_->setTabChangesFocus(true);
     auto* copyLabel = new QLabel(QStringLiteral("&Sua cópia (digite o que ouvir):"));
     copyLabel->setBuddy(copy_);

@@ -73,12 +73,12 @@ SendTab::SendTab(tonegen::TToneGen& tone, platform::IClock& clock, std::function
     kind_ = new QComboBox;
     kind_->addItems({QStringLiteral("Grupos de cinco"), QStringLiteral("Palavras"),
                      QStringLiteral("Indicativos")});
-    kind_->setAccessibleName(QStringLiteral("O que transmitir"));
+    kind_->setAccessibleName(QStringLiteral("Conteúdo"));
     keyKind_ = new QComboBox;
     keyKind_->addItems({QStringLiteral("Chave reta (qualquer tecla)"),
                         QStringLiteral("Manipulador iâmbico, modo A"),
                         QStringLiteral("Manipulador iâmbico, modo B")});
-    keyKind_->setAccessibleName(QStringLiteral("Tipo de manipulador"));
+    keyKind_->setAccessibleName(QStringLiteral("Tipo"));
     paddles_ = new QComboBox;
     for (const PaddlePair& p : PaddlePairs)
         paddles_->addItem(QString::fromUtf8(p.name));
@@ -87,11 +87,11 @@ SendTab::SendTab(tonegen::TToneGen& tone, platform::IClock& clock, std::function
     keyerWpm_->setRange(MinWordsPerMinute, MaxWordsPerMinute);
     keyerWpm_->setValue(20);
     keyerWpm_->setSuffix(QStringLiteral(" PPM"));
-    keyerWpm_->setAccessibleName(QStringLiteral("Velocidade do manipulador iâmbico"));
+    keyerWpm_->setAccessibleName(QStringLiteral("Velocidade"));
     weight_ = new QSpinBox;
     weight_->setRange(25, 75);
     weight_->setValue(50);
-    weight_->setAccessibleName(QStringLiteral("Peso do manipulador iâmbico (50 é o padrão)"));
+    weight_->setAccessibleName(QStringLiteral("Peso"));
     form->addRow(QStringLiteral("Conteú&do:"), kind_);
     form->addRow(QStringLiteral("T&ipo:"), keyKind_);
     // The paddles' settings in a box of their own, enabled with the paddles.

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "training/TrainingWindow.h"
+#include "training/ProgramGuide.h"
 
 #include "platform/VirtualKeys.h"
 #include "platform/qt/Announce.h"
 #include "platform/qt/EngineText.h"
+#include "platform/qt/HelpWindow.h"
 #include "platform/qt/SpinEdit.h"
 #include "platform/qt/WindowStyle.h"
 
@@ -65,6 +67,10 @@ TForm2::TForm2(morse::TimedTone output, const platform::TSpinEdit& elementLength
         items_->addButton(item, i);
         item->installEventFilter(this);
     }
+    items_->button(0)->setToolTip(QStringLiteral("Treina só as letras"));
+    items_->button(1)->setToolTip(QStringLiteral("Treina as letras e os algarismos"));
+    items_->button(2)->setToolTip(
+        QStringLiteral("Treina as letras, os algarismos e os sinais de pontuação"));
     items_->button(0)->setChecked(true);
 
     GroupBox1 = new QGroupBox(this);
@@ -83,6 +89,8 @@ TForm2::TForm2(morse::TimedTone output, const platform::TSpinEdit& elementLength
     Bnsei->setGeometry(32, 50, 61, 25);
     Bnsei->setAutoDefault(false); // Enter on a radio button is an answer, not a press
     Bnsei->installEventFilter(this);
+    Bnsei->setToolTip(QStringLiteral("Mostra o caractere tocado e passa ao próximo"));
+    platform::AddHelpKey(*this, QStringLiteral("QUIVEL"), ProgramGuideHtml());
 
     QWidget::setTabOrder(Bnsei, items_->button(0));
     Bnsei->setFocus();

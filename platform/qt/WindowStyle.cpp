@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/WindowStyle.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QPainter>
 #include <QProxyStyle>
@@ -26,6 +27,17 @@ public:
         QProxyStyle::drawControl(element, AsIfByKeyboard(option), painter, widget);
         // A push button with the focus gets a ring inside its edge in the highlight
         // colour: the only mark that tells the focused default button from the others.
+        // A text area's frame (the copy, a result) marks the focus as a line edit's does:
+        // two pixels of the highlight colour all round.
+        if (element == CE_ShapedFrame && (option->state & State_HasFocus) &&
+            qobject_cast<const QAbstractScrollArea*>(widget)) {
+            painter->save();
+            painter->setPen(QPen(option->palette.color(QPalette::Highlight), 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            painter->drawRect(option->rect.adjusted(1, 1, -2, -2));
+            painter->restore();
+        }
         if (element == CE_PushButton && (option->state & State_HasFocus)) {
             painter->save();
             painter->setPen(QPen(option->palette.color(QPalette::Highlight), 1));
@@ -69,6 +81,10 @@ void StyleFixedWindow(QWidget& window, int width, int height) {
     window.setFixedSize(width, height);
     window.setBackgroundRole(QPalette::Button);
     window.setAutoFillBackground(true);
+    ShowFocusAlways();
+}
+
+void ShowFocusAlways() {
     if (!dynamic_cast<FocusVisibleStyle*>(QApplication::style()))
         QApplication::setStyle(new FocusVisibleStyle);
 }

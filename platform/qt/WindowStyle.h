@@ -20,6 +20,9 @@ QFont FieldFont(int pixelSize);
 // desktop styles draw a button's or a radio button's focus only once the keyboard has
 // moved it, and none on a default button, which is drawn framed anyway.
 void StyleFixedWindow(QWidget& window, int width, int height);
+// Sets that style for a program whose windows are not fixed-size tool windows. It also
+// frames a focused text area in the highlight colour, which no desktop style does.
+void ShowFocusAlways();
 // Moves the window so that its frame is centred on the screen's available area.
 void CentreOnScreen(QWidget& window);
 

@@ -96,7 +96,7 @@ TEST_F(CursoWindowFixture, TwoWindowsClosedInEitherOrderKeepBothChanges) {
         QSpinBox* lesson = LessonBox(*lessonWindow);
         lesson->setValue(6);
         for (QSpinBox* box : pitchWindow->findChildren<QSpinBox*>())
-            if (box->accessibleName() == QStringLiteral("Tom em hertz")) box->setValue(900);
+            if (box->accessibleName() == QStringLiteral("Tom (Hz)")) box->setValue(900);
         if (lessonFirst) {
             lessonWindow.reset();
             pitchWindow.reset();

@@ -74,8 +74,8 @@ with tempfile.TemporaryDirectory() as tmp:
     data = os.path.join(tmp, "data")
     with Program(curso, tmp, title="^QUIVEL Curso$", name="QUIVEL Curso",
                  env={"XDG_DATA_HOME": data}) as program:
-        for name in ("Lição", "Velocidade em PPM", "Velocidade efetiva em PPM (Farnsworth)",
-                     "Tom em hertz", "Duração em minutos", "Sua cópia", "Resultado da cópia",
+        for name in ("Lição", "Velocidade (PPM)", "Velocidade efetiva (PPM)",
+                     "Tom (Hz)", "Duração (min)", "Sua cópia (digite o que ouvir)", "Resultado da cópia",
                      "Manipulador", "Resultado da transmissão"):
             program.centre(name)  # fails when no control has the name
         # A combo box is announced by its choice, after its label.

@@ -58,6 +58,14 @@ with tempfile.TemporaryDirectory() as tmp:
                      env={"XDG_DATA_HOME": os.path.join(tmp, "data")}) as program:
             xdotool("windowactivate", "--sync", program.window)
             time.sleep(2)
+            program.key("alt+v")  # Velocidade (PPM)
+            time.sleep(2)
+            program.key("alt+n")  # Conteúdo
+            time.sleep(2)
+            program.key("Down")  # Palavras
+            time.sleep(2)
+            program.key("Up")  # back to the groups, for the round
+            time.sleep(2)
             program.key("alt+c")  # Começar
             time.sleep(3)
             program.key("alt+o")  # Corrigir
@@ -83,6 +91,16 @@ with tempfile.TemporaryDirectory() as tmp:
                  sum("Errado" in s for s in training) >= 2)
     checks.logic("Orca says the answer Não sei shows",
                  any(re.search(r"\bEra .", s) for s in training))
+    checks.logic("Orca names a field once, not by its caption and again by its name",
+                 not any(s.count("Texto") > 1 for s in training) and
+                 not any(s.count("Velocidade") > 1 for s in course))
+    checks.logic("Orca says the course's speed", any("Velocidade" in s for s in course))
+    checks.logic("Orca says the content's choice with its caption",
+                 any("Conteúdo" in s and "Grupos de cinco da lição" in s for s in course) or
+                 any(a.startswith("Conteúdo") and "Grupos de cinco da lição" in b
+                     for a, b in zip(course, course[1:])))
+    checks.logic("Orca says a new choice as the learner makes it",
+                 any("Palavras" in s for s in course))
     verdicts = ("Faltam", "Aprovado", "Acima de", "Nada foi")
     first = re.compile(r"^(notification )?(%s)" % "|".join(verdicts))
     checks.logic("Orca says the course's score, verdict first",
