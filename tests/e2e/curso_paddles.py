@@ -250,7 +250,7 @@ def attempt():
             program.type(str(WPM))
             program.key("Tab")
             time.sleep(0.2)
-            speed = program.field_text("Velocidade do manipulador iâmbico")
+            speed = program.field_text("Velocidade")
             checks.logic(f"the keyer's speed reads {WPM} PPM ({speed})",
                          speed.startswith(str(WPM)))
             program.key("alt+n")
