@@ -47,7 +47,7 @@ std::vector<char32_t> CodePoints(std::string_view text) {
                           : lead >= 0xE0 && lead < 0xF0 ? 2
                           : lead >= 0xF0 && lead < 0xF5 ? 3
                                                         : -1;
-        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+        char32_t c = extra <= 0 ? lead : lead & (0x3F >> extra); // -1: not a lead byte
         bool valid = extra >= 0 && i + static_cast<std::size_t>(extra) < text.size();
         for (int k = 1; valid && k <= extra; ++k) {
             const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
