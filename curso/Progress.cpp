@@ -303,8 +303,7 @@ std::optional<Round> RoundFrom(const CopyScore& score, Stamp when) {
     r.missed = score.missed;
     r.extra = score.extra;
     r.characters = score.byCharacter;
-    for (const auto& [sent, copied] : score.pairs)
-        if (sent && copied && sent != copied) ++r.confusions[{sent, copied}];
+    r.confusions = score.confusions;
     return r;
 }
 
