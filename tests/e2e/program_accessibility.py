@@ -185,10 +185,11 @@ with tempfile.TemporaryDirectory() as tmp, Program(quivel, tmp) as program:
     check_controls(lines, TRAINING_WINDOW, "training window")
 
     # The verdict: a wrong answer twice, each announced; then the answer shown by Não sei.
-    # Each step waits out the replay that a wrong answer starts (a key typed while the
-    # character plays again is not an answer), with room for a busy machine.
-    said = announced([lambda: program.key("numbersign")] * 2 + [lambda: program.key("Return")],
-                     4.0)
+    # The learner answers once the character has been heard: a key typed while it plays
+    # (on opening, and again after a wrong answer) is not an answer. So the first step only
+    # listens, and each step waits out the replay, with room for a busy machine.
+    said = announced([lambda: None] + [lambda: program.key("numbersign")] * 2 +
+                     [lambda: program.key("Return")], 4.0)
     print(f"  announced: {said}")
     checks.logic("each wrong answer is announced as \"Errado\"", said.count("Errado") >= 2)
     checks.logic("the answer shown is announced", any(n.startswith("Era ") for n in said))
