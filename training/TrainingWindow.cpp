@@ -4,6 +4,7 @@
 
 #include "platform/VirtualKeys.h"
 #include "platform/qt/Announce.h"
+#include "platform/qt/Contrast.h"
 #include "platform/qt/EngineText.h"
 #include "platform/qt/HelpWindow.h"
 #include "platform/qt/SpinEdit.h"
@@ -19,7 +20,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <cmath>
 
 #include <utility>
 
@@ -31,13 +31,7 @@ constexpr std::chrono::milliseconds InstructionDelay(700);
 // Whether text in the theme's own text colour would be light on this background: the
 // background's relative luminance (as contrast ratios are reckoned) is below a half.
 bool IsDark(const QColor& background) {
-    const auto linear = [](double c) {
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    const double luminance = 0.2126 * linear(background.redF()) +
-                             0.7152 * linear(background.greenF()) +
-                             0.0722 * linear(background.blueF());
-    return luminance < 0.5;
+    return platform::RelativeLuminance(background) < 0.5;
 }
 } // namespace
 
