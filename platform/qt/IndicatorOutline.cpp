@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QStyleOption>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace platform {
 namespace {
@@ -50,10 +52,11 @@ Measured Measure(const QStyle& base, QStyle::PrimitiveElement element,
             drawn |= QRect(x, y, 1, 1);
             if (ContrastRatio(QColor(pixel), ground) >= VisibleOutlineContrast) ++standingOut;
         }
-    // Half a square's perimeter: less than a ring's worth of an outline.
-    const double ringsWorth = (size.width() + size.height()) * scale;
-    return {standingOut >= ringsWorth, QRectF(drawn.x() / scale, drawn.y() / scale,
-                                              drawn.width() / scale, drawn.height() / scale)};
+    // Less than half of an outline as wide as the drawing is too little to see it by.
+    const double side = std::min(drawn.width(), drawn.height());
+    const double outline = element == QStyle::PE_IndicatorRadioButton ? M_PI * side : 4 * side;
+    return {standingOut >= outline / 2, QRectF(drawn.x() / scale, drawn.y() / scale,
+                                               drawn.width() / scale, drawn.height() / scale)};
 }
 
 QByteArray LookKey(QStyle::PrimitiveElement element, const QStyleOption& option,
@@ -97,9 +100,15 @@ void DrawIndicatorWithVisibleOutline(const QStyle& base, QStyle::PrimitiveElemen
     if (found->visible || found->drawn.isEmpty()) return;
 
     // Against the window's own colour too: the control may sit on a panel of another.
-    const QColor ring = ColourWithContrast(ground, option.palette.color(QPalette::WindowText),
-                                           {ground, option.palette.color(QPalette::Window)},
-                                           4.5); // antialiased edges blend
+    const QColor enough = ColourWithContrast(ground, option.palette.color(QPalette::WindowText),
+                                             {ground, option.palette.color(QPalette::Window)},
+                                             VisibleOutlineContrast);
+    // A thin round ring is mostly pixels it half covers: twice as far from the ground,
+    // those still reach the contrast.
+    const auto twice = [](float g, float e) { return std::clamp(g + 2 * (e - g), 0.0f, 1.0f); };
+    const QColor ring = QColor::fromRgbF(twice(ground.redF(), enough.redF()),
+                                         twice(ground.greenF(), enough.greenF()),
+                                         twice(ground.blueF(), enough.blueF()));
     const QRectF outline =
         found->drawn.translated(option.rect.topLeft()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter->save();

@@ -5,6 +5,7 @@
 
 #include <QAbstractSpinBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QPainter>
 #include <QSpinBox>
 #include <QStyleOption>
@@ -118,6 +119,19 @@ void DrawStackedSpinBox(const QStyle& base, const QStyleOptionSpinBox& option,
         }
         base.drawPrimitive(button.arrow, &arrow, painter, widget);
     }
+}
+
+bool IsStackedSpinField(const QStyle& base, const QWidget* widget) {
+    const auto* box =
+        widget ? qobject_cast<const QAbstractSpinBox*>(widget->parentWidget()) : nullptr;
+    if (!box || !qobject_cast<const QLineEdit*>(widget)) return false;
+    QStyleOptionSpinBox option;
+    option.initFrom(box);
+    option.rect = box->rect();
+    option.subControls = QStyle::SC_All;
+    option.buttonSymbols = box->buttonSymbols();
+    option.frame = box->hasFrame();
+    return StackedSpinButtons(base, option, box).has_value();
 }
 
 QStyle::SubControl StackedSpinPartAt(const StackedSpinLayout& layout, const QPoint& point) {

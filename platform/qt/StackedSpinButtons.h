@@ -28,6 +28,9 @@ StackedSpinButtons(const QStyle& base, const QStyleOptionSpinBox& option, const 
 // Draws the box in that layout: `base`'s frame and field, then its arrows on the buttons.
 void DrawStackedSpinBox(const QStyle& base, const QStyleOptionSpinBox& option,
                         const StackedSpinLayout& layout, QPainter* painter, const QWidget* widget);
+// Whether `widget` is the text field of a spin box in that layout: its text keeps only a
+// pixel of margin, the style's own padding having gone to the number.
+bool IsStackedSpinField(const QStyle& base, const QWidget* widget);
 // Which part of the box is at `point`, in that layout.
 QStyle::SubControl StackedSpinPartAt(const StackedSpinLayout& layout, const QPoint& point);
 

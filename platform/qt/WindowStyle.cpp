@@ -5,7 +5,9 @@
 #include "platform/qt/StackedSpinButtons.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
@@ -31,6 +33,21 @@ int CaptionWidth(const QFontMetrics& metrics, QString text) {
 class FocusVisibleStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+
+    // Some styles give a spin box's text side margins of their own (eight pixels each in
+    // Adwaita): in a stacked box they would cut the number its buttons made room for.
+    void polish(QWidget* widget) override {
+        QProxyStyle::polish(widget);
+        QWidget* field = widget;
+        if (auto* box = qobject_cast<QAbstractSpinBox*>(widget))
+            field = box->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        auto* edit = qobject_cast<QLineEdit*>(field);
+        if (edit && IsStackedSpinField(*baseStyle(), edit)) {
+            const QMargins margins = edit->textMargins();
+            edit->setTextMargins(0, margins.top(), 0, margins.bottom());
+        }
+    }
+    using QProxyStyle::polish;
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
@@ -75,6 +92,8 @@ public:
     // way first, down to a few pixels.
     QRect subElementRect(SubElement element, const QStyleOption* option,
                          const QWidget* widget) const override {
+        if (element == SE_LineEditContents && IsStackedSpinField(*baseStyle(), widget))
+            return option->rect.adjusted(1, 0, -1, 0);
         QRect rect = QProxyStyle::subElementRect(element, option, widget);
         const bool radio = element == SE_RadioButtonContents;
         if (!radio && element != SE_CheckBoxContents) return rect;

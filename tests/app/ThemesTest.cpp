@@ -5,53 +5,22 @@
 #include "app/MainWindow.h"
 
 #include "support/RecordingSound.h"
+#include "support/WidgetPixels.h"
 #include "training/TrainingWindow.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <functional>
-#include <map>
 
 using namespace training;
 
 namespace {
-
-// A dark desktop theme's colours, as Adwaita-dark gives them.
-QPalette DarkPalette() {
-    QPalette dark;
-    const QColor ground(0x31, 0x31, 0x31), base(0x2d, 0x2d, 0x2d), text(0xee, 0xee, 0xee);
-    for (auto role : {QPalette::Window, QPalette::Button})
-        dark.setColor(role, ground);
-    dark.setColor(QPalette::Base, base);
-    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        dark.setColor(role, text);
-    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-    return dark;
-}
-
-int PixelsThatDiffer(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return a.width() * a.height();
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            count += a.pixel(x, y) != b.pixel(x, y);
-    return count;
-}
-
-QImage Drawn(QWidget* w) {
-    QApplication::processEvents();
-    return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 struct FocusFixture : ::testing::TestWithParam<bool> {
     platform::VirtualClock clock;
@@ -103,29 +72,6 @@ TEST_P(FocusFixture, TheTrainingWindowShowsItsFocusFromTheStart) {
         << "\"Não sei\" shows its focus before any Tab";
     for (int item = 0; item < 3; ++item)
         ExpectFocusShows(training->RadioItem(item), training->Bnsei, "radio button");
-}
-
-// Contrast ratio of two colours as WCAG reckons it.
-double Contrast(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto linear = [](double v) {
-            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The colour most of a drawn label's pixels have: its background.
-QColor Background(const QImage& image) {
-    std::map<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y)];
-    return QColor(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                      return a.second < b.second;
-                  })->first);
 }
 
 // Each verdict is drawn in its own colour on a background it reads on: on a dark theme

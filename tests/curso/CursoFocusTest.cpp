@@ -4,11 +4,10 @@
 // after Começar, or Tab).
 #include "curso/CursoWindow.h"
 #include "support/RecordingSound.h"
+#include "support/WidgetPixels.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QImage>
-#include <QPalette>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -17,33 +16,6 @@
 #include <memory>
 
 namespace {
-
-// A dark desktop theme's colours, as Adwaita-dark gives them.
-QPalette DarkPalette() {
-    QPalette dark;
-    const QColor ground(0x31, 0x31, 0x31), base(0x2d, 0x2d, 0x2d), text(0xee, 0xee, 0xee);
-    for (auto role : {QPalette::Window, QPalette::Button})
-        dark.setColor(role, ground);
-    dark.setColor(QPalette::Base, base);
-    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-        dark.setColor(role, text);
-    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
-    return dark;
-}
-
-int PixelsThatDiffer(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return a.width() * a.height();
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            count += a.pixel(x, y) != b.pixel(x, y);
-    return count;
-}
-
-QImage Drawn(QWidget* w) {
-    QApplication::processEvents();
-    return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 QWidget* Named(QWidget& window, const QString& name) {
     for (QWidget* w : window.findChildren<QWidget*>())
