@@ -21,6 +21,7 @@ tests=(
   xvfb xauth xdotool x11-utils python3 python3-soundfile python3-numpy
   at-spi2-core python3-gi gir1.2-atspi-2.0
   orca openbox  # the screen reader itself, under a window manager that makes windows active
+  adwaita-qt6  # a desktop style besides Qt's own, light and dark, for the styles test
   dpkg-dev file man-db desktop-file-utils appstream lintian locales
 )
 wanted=("${program[@]}")

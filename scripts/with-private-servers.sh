@@ -6,7 +6,7 @@
 #   --no-sound  starts no sound server (the command sees an unreachable one)
 #   --pipewire  PipeWire's PulseAudio server (pipewire, wireplumber, pipewire-pulse, on a
 #               private D-Bus) instead of PulseAudio, with the same null sink
-#   --no-x      starts no X server
+#   --no-x      starts no X server (XVFB_SCREEN sets its screen, 1024x768x24 if unset)
 #   --a11y      a private session D-Bus on which the accessibility bus starts, with Qt's
 #               accessibility on, so that a test reads what a screen reader reads
 set -euo pipefail
@@ -117,7 +117,7 @@ if ((x)); then
     display=$n
     break
   done
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb ":$display" -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
   pids+=($!)
   export DISPLAY=":$display"
   for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.05; done

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -41,6 +42,10 @@ const Look Looks[] = {
     {"Breeze", false, "BreezeLight"},   {"Breeze", true, "BreezeDark"},
     {"Adwaita", false, "AdwaitaLight"}, {"Adwaita-Dark", true, "AdwaitaDark"},
 };
+
+void PrintTo(const Look& look, std::ostream* out) {
+    *out << look.name;
+}
 
 QString Caption(QString text) {
     text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
