@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: MIT
+#include "curso/Mp3Stream.h"
+
+#include <lame/lame.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <deque>
+#include <future>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace curso {
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// LAME's speed setting: 7 leaves out the slow search for the least audible noise, which
+// a single tone does not need; its tones and gaps decode as exactly as at the best setting.
+constexpr int LameAlgorithm = 7;
+
+// MPEG-1 (32 kHz and above) carries 1152 samples a frame, MPEG-2 and 2.5 carry 576.
+std::size_t FrameSamples(std::uint32_t rate) {
+    return rate >= 32000 ? 1152 : 576;
+}
+
+// The length in bytes of the MPEG audio frame whose header starts at `p`, or 0.
+std::size_t FrameBytes(const unsigned char* p, std::size_t available) {
+    static constexpr std::array<int, 15> Mpeg1 = {0,   32,  40,  48,  56,  64,  80, 96,
+                                                  112, 128, 160, 192, 224, 256, 320};
+    static constexpr std::array<int, 15> Mpeg2 = {0,  8,  16, 24,  32,  40,  48, 56,
+                                                  64, 80, 96, 112, 128, 144, 160};
+    static constexpr std::array<std::array<int, 3>, 4> Rates = {
+        {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}}};
+    if (available < 4 || p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return 0;
+    const int version = (p[1] >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int bitrateIndex = p[2] >> 4, rateIndex = (p[2] >> 2) & 3, padding = (p[2] >> 1) & 1;
+    if (version == 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return 0;
+    const int kbps = version == 3 ? Mpeg1[bitrateIndex] : Mpeg2[bitrateIndex];
+    const int rate = Rates[version][rateIndex];
+    return static_cast<std::size_t>((version == 3 ? 144000 : 72000) * kbps / rate + padding);
+}
+
+struct LameCloser {
+    void operator()(lame_global_flags* l) const { lame_close(l); }
+};
+using Lame = std::unique_ptr<lame_global_flags, LameCloser>;
+
+Lame NewLame(std::uint32_t rate, int kbps) {
+    Lame l(lame_init());
+    if (!l) return nullptr;
+    const int r = static_cast<int>(rate);
+    lame_set_in_samplerate(l.get(), r);
+    lame_set_out_samplerate(l.get(), r);
+    lame_set_num_channels(l.get(), 1);
+    lame_set_mode(l.get(), MONO);
+    lame_set_VBR(l.get(), vbr_off);
+    lame_set_brate(l.get(), kbps);
+    lame_set_quality(l.get(), LameAlgorithm);
+    // The pieces are joined, so no piece may carry a header of its own.
+    lame_set_bWriteVbrTag(l.get(), 0);
+    lame_set_write_id3tag_automatic(l.get(), 0);
+    return l;
+}
+
+int WriteAll(int fd, const unsigned char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, data, size);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+    return 0;
+}
+
+// One stream of LAME, through one or more pieces in order.
+struct Encoder {
+    Lame lame;
+    std::size_t framesOut = 0;        // frames it has given so far
+    std::shared_future<Bytes> latest; // its piece under way, if any
+};
+
+// Encodes `samples` on `encoder` after its earlier piece. A piece that ends a stream is
+// flushed; unless it is the last of the file, only `keepFrames` frames of its stream stay.
+Bytes EncodePiece(Encoder& encoder, std::shared_future<Bytes> earlier,
+                  const std::vector<float>& samples, bool endsStream, bool last,
+                  std::size_t keepFrames) {
+    if (earlier.valid()) earlier.wait();
+    Bytes out;
+    constexpr std::size_t Block = 1 << 16;
+    Bytes buffer(Block * 5 / 4 + 7200);
+    lame_global_flags* l = encoder.lame.get();
+    for (std::size_t at = 0; at < samples.size(); at += Block) {
+        const int count = static_cast<int>(std::min(Block, samples.size() - at));
+        const int made = lame_encode_buffer_ieee_float(
+            l, samples.data() + at, nullptr, count, buffer.data(), static_cast<int>(buffer.size()));
+        if (made > 0) out.insert(out.end(), buffer.begin(), buffer.begin() + made);
+    }
+    if (endsStream) {
+        const int made = lame_encode_flush(l, buffer.data(), static_cast<int>(buffer.size()));
+        if (made > 0) out.insert(out.end(), buffer.begin(), buffer.begin() + made);
+    }
+    std::size_t at = 0;
+    while (at < out.size()) {
+        if (endsStream && !last && encoder.framesOut >= keepFrames) break;
+        const std::size_t length = FrameBytes(out.data() + at, out.size() - at);
+        if (length == 0) break;
+        at += length;
+        ++encoder.framesOut;
+    }
+    if (endsStream && !last) out.resize(std::min(at, out.size()));
+    return out;
+}
+
+} // namespace
+
+int Mp3KilobitsFor(std::uint32_t rate, int quality) {
+    static constexpr std::array<int, 11> Mpeg1 = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192};
+    static constexpr std::array<int, 11> Mpeg2 = {16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128};
+    static constexpr std::array<int, 11> Mpeg25 = {16, 16, 24, 24, 32, 32, 40, 40, 48, 56, 64};
+    const auto q = static_cast<std::size_t>(std::clamp(quality, 0, 10));
+    return rate >= 32000 ? Mpeg1[q] : rate >= 16000 ? Mpeg2[q] : Mpeg25[q];
+}
+
+struct Mp3Stream::State {
+    int fd = -1;
+    std::uint32_t rate = 0;
+    int kbps = 0;
+    std::size_t frameSamples = 0;
+    // A cut needs this much silence before it (the encoder's delay and the reach of its
+    // filters, with room to spare) and after it (the next stream's start).
+    std::size_t silenceBefore = 0, silenceAfter = 0;
+    std::size_t pieceSamples = 0, longestPiece = 0;
+    std::size_t inFlight = 0;
+    Lame tags;
+
+    std::shared_ptr<Encoder> encoder;
+    std::uint64_t streamStart = 0; // sample where the encoder's stream starts
+    std::uint64_t pieceStart = 0;  // sample where `piece` starts
+    std::vector<float> piece;
+    std::size_t zeroRun = 0; // silent samples at the end of what came so far
+    std::deque<std::shared_future<Bytes>> pending;
+    int error = 0;
+
+    bool StartEncoder() {
+        encoder = std::make_shared<Encoder>();
+        encoder->lame = NewLame(rate, kbps);
+        return encoder->lame && lame_init_params(encoder->lame.get()) >= 0;
+    }
+
+    // The encoder's latest piece holds the encoder: let go of it once no piece follows.
+    void LeaveEncoder() {
+        if (encoder) encoder->latest = {};
+    }
+
+    void WriteOldest() {
+        const Bytes bytes = pending.front().get();
+        pending.pop_front();
+        if (!error) error = WriteAll(fd, bytes.data(), bytes.size());
+    }
+
+    void Dispatch(std::vector<float> samples, bool endsStream, bool last) {
+        const std::size_t keep =
+            static_cast<std::size_t>(pieceStart + samples.size() - streamStart) / frameSamples;
+        pieceStart += samples.size();
+        std::shared_ptr<Encoder> e = encoder;
+        std::shared_future<Bytes> earlier = e->latest;
+        e->latest = std::async(std::launch::async, [e, earlier, samples = std::move(samples),
+                                                    endsStream, last, keep] {
+                        return EncodePiece(*e, earlier, samples, endsStream, last, keep);
+                    }).share();
+        pending.push_back(e->latest);
+        while (pending.size() > inFlight)
+            WriteOldest();
+    }
+
+    // Ends the piece at the last frame boundary that has enough silence after it.
+    void Cut() {
+        const std::uint64_t end = pieceStart + piece.size();
+        const std::uint64_t at = (end - silenceAfter) / frameSamples * frameSamples;
+        const auto split = static_cast<std::ptrdiff_t>(at - pieceStart);
+        std::vector<float> rest(piece.begin() + split, piece.end());
+        piece.resize(static_cast<std::size_t>(split));
+        Dispatch(std::move(piece), true, false);
+        piece = std::move(rest);
+        piece.reserve(longestPiece);
+        streamStart = at;
+        LeaveEncoder();
+        if (!StartEncoder()) error = ENOMEM;
+    }
+};
+
+Mp3Stream::Mp3Stream(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Mp3Stream::~Mp3Stream() {
+    state_->LeaveEncoder();
+    for (auto& p : state_->pending)
+        p.wait();
+}
+
+std::unique_ptr<Mp3Stream> Mp3Stream::Open(int fd, std::uint32_t rate, int quality,
+                                           const std::string& title) {
+    auto s = std::make_unique<State>();
+    s->fd = fd;
+    s->rate = rate;
+    s->kbps = Mp3KilobitsFor(rate, quality);
+    s->frameSamples = FrameSamples(rate);
+    s->silenceBefore = 4 * s->frameSamples;
+    s->silenceAfter = 2 * s->frameSamples;
+    s->pieceSamples = rate * 3;
+    s->longestPiece = rate * 6;
+    s->inFlight = std::max(2u, std::thread::hardware_concurrency()) + 1;
+    if (!s->StartEncoder()) return nullptr;
+    // The tags come from an encoder of their own: title and program at the start (ID3v2),
+    // the title again at the end (ID3v1) for older players.
+    s->tags = NewLame(rate, s->kbps);
+    if (!s->tags) return nullptr;
+    lame_global_flags* t = s->tags.get();
+    id3tag_init(t);
+    id3tag_add_v2(t);
+    if (!title.empty()) id3tag_set_title(t, title.c_str());
+    id3tag_set_fieldvalue(t, "TENC=QUIVEL Curso");
+    if (lame_init_params(t) < 0) return nullptr;
+    Bytes head(lame_get_id3v2_tag(t, nullptr, 0));
+    lame_get_id3v2_tag(t, head.data(), head.size());
+    if (const int why = WriteAll(fd, head.data(), head.size())) {
+        errno = why;
+        return nullptr;
+    }
+    s->piece.reserve(s->longestPiece);
+    return std::unique_ptr<Mp3Stream>(new Mp3Stream(std::move(s)));
+}
+
+int Mp3Stream::Write(const float* samples, std::size_t frames) {
+    State& s = *state_;
+    const std::size_t needed = s.silenceBefore + s.frameSamples + s.silenceAfter;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < frames && !s.error; ++i) {
+        s.zeroRun = samples[i] == 0.0f ? s.zeroRun + 1 : 0;
+        const std::size_t length = s.piece.size() + (i + 1 - from);
+        const bool cut = length >= s.pieceSamples && s.zeroRun >= needed;
+        if (!cut && length < s.longestPiece) continue;
+        s.piece.insert(s.piece.end(), samples + from, samples + i + 1);
+        from = i + 1;
+        if (cut) {
+            s.Cut();
+        } else {
+            // No silence long enough: the next piece goes on with the same stream.
+            s.Dispatch(std::move(s.piece), false, false);
+            s.piece.clear();
+            s.piece.reserve(s.longestPiece);
+        }
+    }
+    s.piece.insert(s.piece.end(), samples + from, samples + frames);
+    return s.error;
+}
+
+int Mp3Stream::Finish() {
+    State& s = *state_;
+    if (!s.error) s.Dispatch(std::move(s.piece), true, true);
+    s.piece.clear();
+    s.LeaveEncoder();
+    while (!s.pending.empty())
+        s.WriteOldest();
+    if (s.error) return s.error;
+    std::array<unsigned char, 128> tail{};
+    const std::size_t size = lame_get_id3v1_tag(s.tags.get(), tail.data(), tail.size());
+    return WriteAll(s.fd, tail.data(), std::min(size, tail.size()));
+}
+
+} // namespace curso
