@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <deque>
 #include <future>
@@ -44,6 +45,20 @@ std::size_t FrameBytes(const unsigned char* p, std::size_t available) {
     return static_cast<std::size_t>((version == 3 ? 144000 : 72000) * kbps / rate + padding);
 }
 
+// How much silence LAME must hear on each side of a stretch it is not given, so that none
+// of the sound beside it reaches the frames there (its look-ahead, its overlapping
+// transforms and its filter bank). Half of this was found to be enough at 11025 and 48000 Hz:
+// the frames then decode as without the gap left out, at 48000 Hz to the byte.
+std::size_t SilenceMargin(std::size_t frameSamples) {
+    return std::max<std::size_t>(frameSamples, 1152);
+}
+
+// `frames` silent frames due after the encoder's frame `after`.
+struct Skip {
+    std::size_t after;
+    std::size_t frames;
+};
+
 struct LameCloser {
     void operator()(lame_global_flags* l) const { lame_close(l); }
 };
@@ -60,6 +75,9 @@ Lame NewLame(std::uint32_t rate, int kbps) {
     lame_set_VBR(l.get(), vbr_off);
     lame_set_brate(l.get(), kbps);
     lame_set_quality(l.get(), LameAlgorithm);
+    // Frames of silence are put in between LAME's own: no frame may borrow room from the
+    // frames before it, or it would read one of those.
+    lame_set_disable_reservoir(l.get(), 1);
     // The pieces are joined, so no piece may carry a header of its own.
     lame_set_bWriteVbrTag(l.get(), 0);
     lame_set_write_id3tag_automatic(l.get(), 0);
@@ -82,42 +100,150 @@ int WriteAll(int fd, const unsigned char* data, std::size_t size) {
 // One stream of LAME, through one or more pieces in order.
 struct Encoder {
     Lame lame;
-    std::size_t framesOut = 0;        // frames it has given so far
+    std::shared_ptr<const Bytes> silentFrame; // one frame of silence at these settings;
+                                              // none: every silence is encoded
+    std::shared_ptr<std::atomic<std::uint64_t>> framesLeftOut;
+    std::size_t frameSamples = 0;
+    std::size_t delay = 0;            // from a sample going in to its place in the frames out
+    std::uint64_t fed = 0;            // samples given to LAME
+    std::size_t lameFrames = 0;       // frames LAME has given
+    std::size_t framesOut = 0;        // frames given in all, LAME's and silent ones
+    Bytes partial;                    // the start of a frame LAME has not finished
+    std::deque<Skip> skips;           // silences still to be put in between LAME's frames
     std::shared_future<Bytes> latest; // its piece under way, if any
 };
 
+// From a sample given to LAME to its place in the decoded frames: the encoder's own delay
+// and the decoder's filter bank.
+std::size_t DelayOf(lame_global_flags* lame) {
+    constexpr int DecoderDelay = 529;
+    return static_cast<std::size_t>(lame_get_encoder_delay(lame) + DecoderDelay);
+}
+
+// One frame of silence as LAME writes it at these settings, taken from the middle of a
+// silence it encoded, where nothing of the stream's start or end reaches.
+std::shared_ptr<const Bytes> SilentFrame(std::uint32_t rate, int kbps) {
+    Lame lame = NewLame(rate, kbps);
+    if (!lame || lame_init_params(lame.get()) < 0) return nullptr;
+    const std::vector<float> silence(16 * FrameSamples(rate), 0.0f);
+    Bytes out(silence.size() * 5 / 4 + 7200);
+    const int made = lame_encode_buffer_ieee_float(lame.get(), silence.data(), nullptr,
+                                                   static_cast<int>(silence.size()), out.data(),
+                                                   static_cast<int>(out.size()));
+    std::size_t at = 0;
+    for (int n = 0; n < 8 && made > 0; ++n)
+        at += FrameBytes(out.data() + at, static_cast<std::size_t>(made) - at);
+    const std::size_t length =
+        made > 0 ? FrameBytes(out.data() + at, static_cast<std::size_t>(made) - at) : 0;
+    if (length == 0 || at + length > static_cast<std::size_t>(made)) return nullptr;
+    return std::make_shared<const Bytes>(out.begin() + static_cast<std::ptrdiff_t>(at),
+                                         out.begin() + static_cast<std::ptrdiff_t>(at + length));
+}
+
+// Puts in the silent frames due before LAME's frame number `next`.
+void PutSkipsDue(Encoder& encoder, Bytes& out, std::size_t next) {
+    while (!encoder.skips.empty() && encoder.skips.front().after <= next) {
+        for (std::size_t n = 0; n < encoder.skips.front().frames; ++n)
+            out.insert(out.end(), encoder.silentFrame->begin(), encoder.silentFrame->end());
+        encoder.framesOut += encoder.skips.front().frames;
+        *encoder.framesLeftOut += encoder.skips.front().frames;
+        encoder.skips.pop_front();
+    }
+}
+
+// Appends LAME's output to `out` frame by frame, with the silent frames that replace the
+// silences left out in their places.
+void TakeFrames(Encoder& encoder, const unsigned char* data, std::size_t size, Bytes& out) {
+    encoder.partial.insert(encoder.partial.end(), data, data + size);
+    std::size_t at = 0;
+    const Bytes& p = encoder.partial;
+    while (const std::size_t length = FrameBytes(p.data() + at, p.size() - at)) {
+        if (at + length > p.size()) break;
+        PutSkipsDue(encoder, out, encoder.lameFrames);
+        out.insert(out.end(), p.begin() + static_cast<std::ptrdiff_t>(at),
+                   p.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+        ++encoder.lameFrames;
+        ++encoder.framesOut;
+    }
+    encoder.partial.erase(encoder.partial.begin(),
+                          encoder.partial.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// Gives LAME `count` samples and takes the frames it makes.
+void Feed(Encoder& encoder, const float* samples, std::size_t count, Bytes& buffer, Bytes& out) {
+    constexpr std::size_t Block = 1 << 16;
+    for (std::size_t at = 0; at < count; at += Block) {
+        const int n = static_cast<int>(std::min(Block, count - at));
+        const int made =
+            lame_encode_buffer_ieee_float(encoder.lame.get(), samples + at, nullptr, n,
+                                          buffer.data(), static_cast<int>(buffer.size()));
+        if (made > 0) TakeFrames(encoder, buffer.data(), static_cast<std::size_t>(made), out);
+    }
+    encoder.fed += count;
+}
+
 // Encodes `samples` on `encoder` after its earlier piece. A piece that ends a stream is
 // flushed; unless it is the last of the file, only `keepFrames` frames of its stream stay.
+//
+// Long silences inside the piece are not encoded: whole frames' worth of them are left out
+// of what LAME hears and stand in the output as ready-made silent frames. Around each such
+// gap LAME still hears enough silence that its frames next to the gap are silent too, so the
+// sound on both sides decodes as it would have, one frame per frame left out later.
 Bytes EncodePiece(Encoder& encoder, std::shared_future<Bytes> earlier,
                   const std::vector<float>& samples, bool endsStream, bool last,
                   std::size_t keepFrames) {
     if (earlier.valid()) earlier.wait();
     Bytes out;
-    constexpr std::size_t Block = 1 << 16;
-    Bytes buffer(Block * 5 / 4 + 7200);
-    lame_global_flags* l = encoder.lame.get();
-    for (std::size_t at = 0; at < samples.size(); at += Block) {
-        const int count = static_cast<int>(std::min(Block, samples.size() - at));
-        const int made = lame_encode_buffer_ieee_float(
-            l, samples.data() + at, nullptr, count, buffer.data(), static_cast<int>(buffer.size()));
-        if (made > 0) out.insert(out.end(), buffer.begin(), buffer.begin() + made);
+    Bytes buffer((1 << 16) * 5 / 4 + 7200);
+    const std::size_t frame = encoder.frameSamples;
+    const std::size_t margin = SilenceMargin(frame);
+    std::size_t from = 0; // first sample not yet given to LAME
+    for (std::size_t i = 0; i < samples.size();) {
+        if (samples[i] != 0.0f) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < samples.size() && samples[end] == 0.0f)
+            ++end;
+        if (encoder.silentFrame && end - i >= 2 * margin + frame) {
+            const std::size_t gapStart = i + margin;
+            const std::size_t frames = (end - margin - gapStart) / frame;
+            Feed(encoder, samples.data() + from, gapStart - from, buffer, out);
+            encoder.skips.push_back({(encoder.fed + encoder.delay) / frame, frames});
+            from = gapStart + frames * frame;
+        }
+        i = end;
     }
+    Feed(encoder, samples.data() + from, samples.size() - from, buffer, out);
     if (endsStream) {
-        const int made = lame_encode_flush(l, buffer.data(), static_cast<int>(buffer.size()));
-        if (made > 0) out.insert(out.end(), buffer.begin(), buffer.begin() + made);
+        const int made =
+            lame_encode_flush(encoder.lame.get(), buffer.data(), static_cast<int>(buffer.size()));
+        if (made > 0) TakeFrames(encoder, buffer.data(), static_cast<std::size_t>(made), out);
+        // A silence at the very end still counts, as the frames it stands for.
+        PutSkipsDue(encoder, out, SIZE_MAX);
     }
-    std::size_t at = 0;
-    while (at < out.size()) {
-        if (endsStream && !last && encoder.framesOut >= keepFrames) break;
-        const std::size_t length = FrameBytes(out.data() + at, out.size() - at);
-        if (length == 0) break;
-        at += length;
-        ++encoder.framesOut;
+    if (endsStream && !last) {
+        // Only the stream's frames up to the cut stay: the rest is the encoder's delay and
+        // padding, which the next stream covers.
+        const std::size_t surplus =
+            encoder.framesOut > keepFrames ? encoder.framesOut - keepFrames : 0;
+        std::size_t drop = 0, at = out.size();
+        std::vector<std::size_t> starts;
+        for (std::size_t p = 0; p < out.size();) {
+            starts.push_back(p);
+            p += FrameBytes(out.data() + p, out.size() - p);
+        }
+        for (std::size_t n = 0; n < surplus && !starts.empty(); ++n, ++drop) {
+            at = starts.back();
+            starts.pop_back();
+        }
+        out.resize(at);
+        encoder.framesOut -= drop;
     }
-    if (endsStream && !last) out.resize(std::min(at, out.size()));
     return out;
 }
-
 } // namespace
 
 int Mp3KilobitsFor(std::uint32_t rate, int quality) {
@@ -148,10 +274,19 @@ struct Mp3Stream::State {
     std::deque<std::shared_future<Bytes>> pending;
     int error = 0;
 
+    std::shared_ptr<const Bytes> silentFrame;
+    std::shared_ptr<std::atomic<std::uint64_t>> framesLeftOut =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
+
     bool StartEncoder() {
         encoder = std::make_shared<Encoder>();
         encoder->lame = NewLame(rate, kbps);
-        return encoder->lame && lame_init_params(encoder->lame.get()) >= 0;
+        if (!encoder->lame || lame_init_params(encoder->lame.get()) < 0) return false;
+        encoder->silentFrame = silentFrame;
+        encoder->framesLeftOut = framesLeftOut;
+        encoder->frameSamples = frameSamples;
+        encoder->delay = DelayOf(encoder->lame.get());
+        return true;
     }
 
     // The encoder's latest piece holds the encoder: let go of it once no piece follows.
@@ -205,7 +340,7 @@ Mp3Stream::~Mp3Stream() {
 }
 
 std::unique_ptr<Mp3Stream> Mp3Stream::Open(int fd, std::uint32_t rate, int quality,
-                                           const std::string& title) {
+                                           const std::string& title, Silences silences) {
     auto s = std::make_unique<State>();
     s->fd = fd;
     s->rate = rate;
@@ -216,6 +351,10 @@ std::unique_ptr<Mp3Stream> Mp3Stream::Open(int fd, std::uint32_t rate, int quali
     s->pieceSamples = rate * 3;
     s->longestPiece = rate * 6;
     s->inFlight = std::max(2u, std::thread::hardware_concurrency()) + 1;
+    if (silences == Silences::LeftOut) {
+        s->silentFrame = SilentFrame(rate, s->kbps);
+        if (!s->silentFrame) return nullptr;
+    }
     if (!s->StartEncoder()) return nullptr;
     // The tags come from an encoder of their own: title and program at the start (ID3v2),
     // the title again at the end (ID3v1) for older players.
@@ -259,6 +398,10 @@ int Mp3Stream::Write(const float* samples, std::size_t frames) {
     }
     s.piece.insert(s.piece.end(), samples + from, samples + frames);
     return s.error;
+}
+
+std::uint64_t Mp3Stream::FramesLeftOut() const {
+    return *state_->framesLeftOut;
 }
 
 int Mp3Stream::Finish() {

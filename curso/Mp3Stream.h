@@ -9,6 +9,9 @@
 // encoder adds past its end (its delay and its padding, all silence) are left out: so every
 // sample plays at the very frame it would have in one stream. Where no silence comes (a
 // band's noise), the pieces continue one encoder in order instead.
+//
+// Inside a piece, a long silence is mostly not encoded at all: LAME hears its edges, and the
+// whole frames between stand in the file as copies of one silent frame made at the start.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +26,13 @@ int Mp3KilobitsFor(std::uint32_t rate, int quality);
 
 class Mp3Stream {
 public:
+    // Whether long silences go through LAME (to compare the two) or are left out.
+    enum class Silences { LeftOut, Encoded };
+
     // Writes to `fd` (left open). Nothing when LAME does not take the rate or bit rate.
     static std::unique_ptr<Mp3Stream> Open(int fd, std::uint32_t rate, int quality,
-                                           const std::string& title);
+                                           const std::string& title,
+                                           Silences silences = Silences::LeftOut);
     ~Mp3Stream(); // waits for the pieces under way; the file is left as it is
     Mp3Stream(const Mp3Stream&) = delete;
     Mp3Stream& operator=(const Mp3Stream&) = delete;
@@ -34,6 +41,8 @@ public:
     int Write(const float* samples, std::size_t frames);
     // Encodes what is left and writes the end of the file. 0, or the errno of a failed write.
     int Finish();
+    // Frames of silence written without LAME so far.
+    std::uint64_t FramesLeftOut() const;
 
 private:
     struct State;
