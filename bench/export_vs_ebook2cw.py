@@ -19,6 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from recording import MORSE_CODE, analyze  # noqa: E402
 
+import numpy  # noqa: E402
 import soundfile  # noqa: E402  (python3-soundfile)
 
 curso = os.path.abspath(sys.argv[1])
@@ -61,11 +62,11 @@ def element_error(path):
     text when the tones found are not the tones sent."""
     with soundfile.SoundFile(path) as f:
         rate = f.samplerate
-        samples = bytearray()
-        block = bytearray(2 * 65536)
         # Read to the end: an MP3's length is only an estimate until then.
-        while (got := f.buffer_read_into(block, dtype="int16")) > 0:
-            samples += block[:2 * got]
+        blocks = []
+        while len(block := f.read(65536, dtype="int16")):
+            blocks.append(block)
+        samples = numpy.concatenate(blocks).tobytes()
     with tempfile.NamedTemporaryFile(suffix=".raw") as raw:
         raw.write(samples)
         raw.flush()

@@ -23,6 +23,9 @@ using Bytes = std::vector<unsigned char>;
 // a single tone does not need; its tones and gaps decode as exactly as at the best setting.
 constexpr int LameAlgorithm = 7;
 
+// The shortest piece, in samples.
+constexpr std::size_t PieceSamples = 240000;
+
 // MPEG-1 (32 kHz and above) carries 1152 samples a frame, MPEG-2 and 2.5 carry 576.
 std::size_t FrameSamples(std::uint32_t rate) {
     return rate >= 32000 ? 1152 : 576;
@@ -348,8 +351,11 @@ std::unique_ptr<Mp3Stream> Mp3Stream::Open(int fd, std::uint32_t rate, int quali
     s->frameSamples = FrameSamples(rate);
     s->silenceBefore = 4 * s->frameSamples;
     s->silenceAfter = 2 * s->frameSamples;
-    s->pieceSamples = rate * 3;
-    s->longestPiece = rate * 6;
+    // Each piece pays for an encoder's start (its tables take as long as seconds of sound at
+    // a low rate), so a piece is long in samples whatever the rate; a few at once still fit
+    // in a few megabytes.
+    s->pieceSamples = std::max<std::size_t>(std::size_t{rate} * 5, PieceSamples);
+    s->longestPiece = 2 * s->pieceSamples;
     s->inFlight = std::max(2u, std::thread::hardware_concurrency()) + 1;
     if (silences == Silences::LeftOut) {
         s->silentFrame = SilentFrame(rate, s->kbps);
