@@ -23,8 +23,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 # The libraries come from the binary; the fonts the layout is drawn for and Qt's own texts
 # in Portuguese are needed too; Wayland desktops need Qt's Wayland platform.
-# libsndfile writes MP3 and Opus only from 1.1 on, which shlibdeps cannot tell from the symbols.
+# libsndfile writes Opus only from 1.1 on, which shlibdeps cannot tell from the symbols; MP3
+# is written through LAME (shlibdeps finds it too; named so the list reads whole).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, qt6-translations-l10n, libsndfile1 (>= 1.1.0)")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, qt6-translations-l10n, libsndfile1 (>= 1.1.0), libmp3lame0")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 include(CPack)

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 # SPDX-License-Identifier: MIT
 """quivel-curso --exportar beside ebook2cw, the usual Linux tool for Morse audio files, on
 the same texts and the same MP3 format (rate and bit rate), in the same run: wall and CPU
@@ -19,6 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from recording import MORSE_CODE, analyze  # noqa: E402
 
+import numpy  # noqa: E402
 import soundfile  # noqa: E402  (python3-soundfile)
 
 curso = os.path.abspath(sys.argv[1])
@@ -53,22 +54,25 @@ def measured(command, stdin_path, cwd):
     return seconds, cpu, int(field("Maximum resident set size \\(kbytes\\)")) / 1024
 
 
-def element_error(path, rate):
-    """The largest distance, in ms, of a tone or gap from the PARIS standard, over a file
-    of PARIS PARIS."""
+def element_error(path):
+    """How far each tone and gap of a file of PARIS PARIS is from the PARIS standard at WPM:
+    the file decoded, each tone's start and end found where it crosses half its amplitude,
+    the lengths compared with the ideal rhythm. Both programs are measured alike; where one
+    keys a different rhythm, its error is what it is. Returns (worst, mean) in ms, or a
+    text when the tones found are not the tones sent."""
     with soundfile.SoundFile(path) as f:
         rate = f.samplerate
-        samples = bytearray()
-        block = bytearray(2 * 65536)
         # Read to the end: an MP3's length is only an estimate until then.
-        while (got := f.buffer_read_into(block, dtype="int16")) > 0:
-            samples += block[:2 * got]
+        blocks = []
+        while len(block := f.read(65536, dtype="int16")):
+            blocks.append(block)
+        samples = numpy.concatenate(blocks).tobytes()
     with tempfile.NamedTemporaryFile(suffix=".raw") as raw:
         raw.write(samples)
         raw.flush()
         tones = analyze(raw.name, HZ, rate)["tones"]
     dot = 1200 / WPM
-    want = []
+    want = []  # [tone, gap after it]
     for w, word in enumerate(["PARIS", "PARIS"]):
         for i, letter in enumerate(word):
             if want:
@@ -76,35 +80,41 @@ def element_error(path, rate):
             for symbol in MORSE_CODE[letter]:
                 want.append([dot if symbol == "." else 3 * dot, dot])
     if len(tones) != len(want):
-        return float("nan")
-    worst = 0.0
+        return f"{len(tones)} tones for {len(want)}"
+    errors = []
     for i, (t, (length, gap)) in enumerate(zip(tones, want)):
-        worst = max(worst, abs(t["length"] - length))
+        errors.append(abs(t["length"] - length))
         if i + 1 < len(tones):
-            worst = max(worst, abs(tones[i + 1]["start"] - t["end"] - gap))
-    return worst
+            errors.append(abs(tones[i + 1]["start"] - t["end"] - gap))
+    return max(errors), sum(errors) / len(errors)
 
 
+def shown(error):
+    return error if isinstance(error, str) else f"{error[0]:.2f} / {error[1]:.2f}"
+
+
+n_seconds = {}
 with tempfile.TemporaryDirectory() as tmp:
     for label, rate, kbps in FORMATS:
         print(f"\n## MP3 at {label}, {WPM} wpm, {HZ} Hz")
-        # The rate and bit rate of quivel-curso's MP3 follow its quality; the quality that
-        # gives the same bit rate as ebook2cw's -b is used.
-        quality = {16: 0, 32: 5}[kbps]
+        # quivel-curso's MP3 has a constant bit rate that follows its quality: 0 gives
+        # ebook2cw's 16 kbit/s below 32 kHz and 32 kbit/s from 32 kHz on.
+        quality = 0
         accuracy_text = os.path.join(tmp, "paris.txt")
         with open(accuracy_text, "w") as f:
-            f.write("PARIS PARIS")
+            f.write("PARIS PARIS\n")  # ebook2cw keys a last word only after a line end
         subprocess.run([curso, "--exportar", os.path.join(tmp, "q.mp3"), "--ppm", str(WPM),
                         "--hz", str(HZ), "--taxa", str(rate), "--qualidade", str(quality),
                         "--arquivo", accuracy_text], check=True)
         subprocess.run(["ebook2cw", "-w", str(WPM), "-f", str(HZ), "-s", str(rate), "-b",
                         str(kbps), "-o", "e", accuracy_text], cwd=tmp, check=True,
                        capture_output=True)
-        q_error = element_error(os.path.join(tmp, "q.mp3"), rate)
-        e_error = element_error(os.path.join(tmp, "e0000.mp3"), rate)
-        print(f"worst tone or gap error: quivel-curso {q_error:.2f} ms, ebook2cw {e_error:.2f} ms")
-        print("| characters | tool | wall s | CPU s | peak MiB | file MB |")
-        print("|---|---|---|---|---|---|")
+        q_error = shown(element_error(os.path.join(tmp, "q.mp3")))
+        e_error = shown(element_error(os.path.join(tmp, "e0000.mp3")))
+        os.remove(os.path.join(tmp, "e0000.mp3"))
+        print("| characters | tool | wall s | CPU s | peak MiB | file MB | kbit/s | "
+              "element error worst / mean ms |")
+        print("|---|---|---|---|---|---|---|---|")
         for n in sizes:
             text = os.path.join(tmp, f"t{n}.txt")
             with open(text, "w") as f:
@@ -113,15 +123,18 @@ with tempfile.TemporaryDirectory() as tmp:
             q = measured([curso, "--exportar", ours, "--ppm", str(WPM), "--hz", str(HZ),
                           "--taxa", str(rate), "--qualidade", str(quality), "-"], text, tmp)
             q_size = os.path.getsize(ours) / 1e6
+            n_seconds[n] = soundfile.info(ours).duration
             e = measured(["ebook2cw", "-w", str(WPM), "-f", str(HZ), "-s", str(rate), "-b",
                           str(kbps), "-o", "e"], text, tmp)
             e_size = sum(os.path.getsize(os.path.join(tmp, p)) for p in os.listdir(tmp)
                          if p.startswith("e0") and p.endswith(".mp3")) / 1e6
-            for name, (wall, cpu, peak), size in [("quivel-curso", q, q_size),
-                                                  ("ebook2cw", e, e_size)]:
-                print(f"| {n} | {name} | {wall:.2f} | {cpu:.2f} | {peak:.1f} | {size:.1f} |")
+            seconds = n_seconds[n]
+            for name, (wall, cpu, peak), size, error in [("quivel-curso", q, q_size, q_error),
+                                                         ("ebook2cw", e, e_size, e_error)]:
+                print(f"| {n} | {name} | {wall:.2f} | {cpu:.2f} | {peak:.1f} | {size:.1f} | "
+                      f"{size * 8e3 / seconds:.1f} | {error} |")
             print(f"| {n} | ratio ebook2cw/quivel | {e[0] / q[0]:.2f}x | {e[1] / q[1]:.2f}x | "
-                  f"{e[2] / q[2]:.2f}x | {e_size / q_size:.2f}x |")
+                  f"{e[2] / q[2]:.2f}x | {e_size / q_size:.2f}x | | |", flush=True)
             for p in os.listdir(tmp):
                 if p.startswith("e0") and p.endswith(".mp3"):
                     os.remove(os.path.join(tmp, p))

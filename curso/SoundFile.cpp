@@ -2,6 +2,7 @@
 #include "curso/SoundFile.h"
 
 #include "curso/MorseText.h"
+#include "curso/Mp3Stream.h"
 
 #include <sndfile.h>
 
@@ -143,6 +144,7 @@ struct SoundFileWriter::State {
     std::string target;    // the file the name leads to, through a symbolic link
     int fd = -1;
     SNDFILE* file = nullptr;
+    std::unique_ptr<Mp3Stream> mp3; // MP3 goes through LAME itself, on every core
 
     std::string Failure(const std::string& reason) const {
         std::string message = "não foi possível gravar " + Quoted(path) + ": " + reason;
@@ -150,6 +152,7 @@ struct SoundFileWriter::State {
         return message;
     }
     void Abandon() {
+        mp3.reset();
         if (file) sf_close(file);
         file = nullptr;
         if (fd >= 0) ::close(fd);
@@ -248,6 +251,17 @@ std::unique_ptr<SoundFileWriter> SoundFileWriter::Open(const std::string& path,
         state->Abandon();
         return nullptr;
     }
+    if (settings.format == AudioFormat::Mp3) {
+        errno = 0;
+        state->mp3 = Mp3Stream::Open(state->fd, settings.rate, settings.quality, settings.title);
+        if (!state->mp3) {
+            const int why = errno;
+            error = state->Failure(why ? Reason(why) : "o codificador de MP3 não aceitou a taxa");
+            state->Abandon();
+            return nullptr;
+        }
+        return std::unique_ptr<SoundFileWriter>(new SoundFileWriter(std::move(state)));
+    }
     SF_INFO info{};
     info.samplerate = static_cast<int>(settings.rate);
     info.channels = 1;
@@ -277,6 +291,14 @@ std::unique_ptr<SoundFileWriter> SoundFileWriter::Open(const std::string& path,
 }
 
 bool SoundFileWriter::Write(const float* samples, std::size_t frames, std::string& error) {
+    if (state_->mp3) {
+        if (const int why = state_->mp3->Write(samples, frames)) {
+            error = state_->Failure(Reason(why));
+            state_->Abandon();
+            return false;
+        }
+        return true;
+    }
     errno = 0;
     const auto count = static_cast<sf_count_t>(frames);
     if (sf_write_float(state_->file, samples, count) == count) return true;
@@ -290,7 +312,12 @@ bool SoundFileWriter::Finish(std::string& error) {
     State& s = *state_;
     errno = 0;
     int why = 0;
-    if (sf_close(s.file) != 0) why = errno ? errno : EIO;
+    if (s.mp3) {
+        why = s.mp3->Finish();
+        s.mp3.reset();
+    } else if (sf_close(s.file) != 0) {
+        why = errno ? errno : EIO;
+    }
     s.file = nullptr;
     if (!why && !s.temporary.empty() && ::fdatasync(s.fd) != 0) why = errno;
     if (::close(s.fd) != 0 && !why) why = errno;

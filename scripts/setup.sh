@@ -11,7 +11,7 @@ set -euo pipefail
 
 program=(
   build-essential cmake pkg-config qt6-base-dev libpulse-dev libxcb1-dev libxcb-xkb-dev
-  libsndfile1-dev
+  libsndfile1-dev libmp3lame-dev
   fonts-liberation2 qt6-translations-l10n qt6-wayland
 )
 tests=(

@@ -40,7 +40,12 @@ def check_tones(checks, what, data, rate, hz, want, tolerance_ms):
     """Decodes `data` (a whole sound file), finds its tones and checks them against `want`."""
     with soundfile.SoundFile(io.BytesIO(data)) as f:
         got_rate, channels = f.samplerate, f.channels
-        samples = bytes(f.buffer_read(dtype="int16"))
+        # Read to the end: a constant-rate MP3 without an info frame (as ebook2cw writes
+        # them too) tells its length only as an estimate from its size.
+        samples = bytearray()
+        block = bytearray(2 * 65536)
+        while (got := f.buffer_read_into(block, dtype="int16")) > 0:
+            samples += block[:2 * got]
     checks.logic(f"{what}: mono at {rate} Hz (got {channels} at {got_rate})",
                  (channels, got_rate) == (1, rate))
     with tempfile.NamedTemporaryFile(suffix=".raw") as raw:
