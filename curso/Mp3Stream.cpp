@@ -309,10 +309,16 @@ struct Mp3Stream::State {
         pieceStart += samples.size();
         std::shared_ptr<Encoder> e = encoder;
         std::shared_future<Bytes> earlier = e->latest;
-        e->latest = std::async(std::launch::async, [e, earlier, samples = std::move(samples),
-                                                    endsStream, last, keep] {
-                        return EncodePiece(*e, earlier, samples, endsStream, last, keep);
-                    }).share();
+        // The task's state outlives the task and is held by the next piece's task: what it
+        // captured is let go of as soon as it has run, or a stream that never falls silent
+        // (a band's noise) would keep every sample of it.
+        e->latest =
+            std::async(std::launch::async, [e, earlier, samples = std::move(samples), endsStream,
+                                            last, keep]() mutable {
+                const std::vector<float> mine = std::move(samples);
+                const std::shared_ptr<Encoder> stream = std::move(e);
+                return EncodePiece(*stream, std::move(earlier), mine, endsStream, last, keep);
+            }).share();
         pending.push_back(e->latest);
         while (pending.size() > inFlight)
             WriteOldest();

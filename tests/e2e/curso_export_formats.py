@@ -74,6 +74,14 @@ with tempfile.TemporaryDirectory() as tmp:
     peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
     checks.logic(f"10 hours exported: exit 0 ({run.stderr.decode()!r})", run.returncode == 0)
     checks.logic(f"peak memory {peak / 1024:.1f} MiB <= 32 MiB", peak <= 32 * 1024)
+    # MP3 is encoded in pieces on every core; band noise never falls silent, so the pieces
+    # go on one encoder for the whole 10 minutes, and still none may be kept once written.
+    run = subprocess.run([curso, "--exportar", "/dev/null", "--formato", "mp3", "--ppm", "20",
+                          "--ruido", "10", "-"], input=b"PARIS " * 200, capture_output=True)
+    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    checks.logic(f"noisy MP3 exported: exit 0 ({run.stderr.decode()!r})", run.returncode == 0)
+    checks.logic(f"peak memory with MP3 and noise {peak / 1024:.1f} MiB <= 32 MiB",
+                 peak <= 32 * 1024)
     # Lossy codecs blur an edge by a fraction of a millisecond; at 48 kHz a frame is 0.02 ms.
     for name, tolerance in [("aula.ogg", 0.5), ("aula.mp3", 0.5), ("aula.opus", 0.5),
                             ("aula.flac", 0.05)]:
