@@ -5,8 +5,8 @@
 #include "platform/VirtualKeys.h"
 #include "platform/qt/EngineText.h"
 #include "platform/qt/FieldEdit.h"
+#include "platform/qt/HandKeyInput.h"
 #include "platform/qt/HelpWindow.h"
-#include "platform/qt/KeyRepeatFilter.h"
 #include "platform/qt/MessagePump.h"
 #include "platform/qt/NoSoundLine.h"
 #include "platform/qt/WindowStyle.h"
@@ -145,15 +145,16 @@ TForm1::TForm1(platform::SoundOutput sound, platform::IClock& clock, QWidget* pa
     for (QWidget* w : {static_cast<QWidget*>(etexto), static_cast<QWidget*>(emorse),
                        static_cast<QWidget*>(Som), static_cast<QWidget*>(Button1)})
         w->installEventFilter(this);
-    keyEvents_ = new platform::KeyRepeatFilter(Edit3);
-    // The key's tone starts and stops where the window system says the key moved, so
-    // that the time the program took to answer does not change its length.
-    connect(
-        keyEvents_, &platform::KeyRepeatFilter::pressed, this,
-        [this](int key, unsigned long at) { Edit3KeyDown(VirtualKeyCode(key), KeyMoment(at)); });
-    connect(keyEvents_, &platform::KeyRepeatFilter::released, this,
-            [this](int key, unsigned long at) { Edit3KeyUp(VirtualKeyCode(key), KeyMoment(at)); });
-    connect(keyEvents_, &platform::KeyRepeatFilter::focusLost, this, [this] {
+    // Every key keys, the modifiers too; the hand key itself leaves the editing keys out.
+    using platform::HandKeyInput;
+    keyInput_ = new HandKeyInput(Edit3, clock_, HandKeyInput::ModifierKeys::Key);
+    connect(keyInput_, &HandKeyInput::pressed, this, [this](const HandKeyInput::Move& move) {
+        Edit3KeyDown(VirtualKeyCode(move.qtKey), move.ticks);
+    });
+    connect(keyInput_, &HandKeyInput::released, this, [this](const HandKeyInput::Move& move) {
+        Edit3KeyUp(VirtualKeyCode(move.qtKey), move.ticks);
+    });
+    connect(keyInput_, &HandKeyInput::focusLost, this, [this] {
         if (const auto morse = Key.EndHold(Output(), platform::ToEngineText(emorse->text())))
             ShowKeyedMorse(*morse);
     });
@@ -170,7 +171,7 @@ TForm1::TForm1(platform::SoundOutput sound, platform::IClock& clock, QWidget* pa
 TForm1::~TForm1() {
     // The controls go after this body, and the key field's focus with them: its filter
     // must not call into a window that is no longer a TForm1.
-    disconnect(keyEvents_, nullptr, this, nullptr);
+    disconnect(keyInput_, nullptr, this, nullptr);
 }
 
 // What a screen reader says for each control: every field is named by the caption beside
@@ -296,15 +297,6 @@ void TForm1::Edit3KeyDown(std::uint16_t KeyCode, std::optional<std::uint32_t> at
 
 void TForm1::Edit3KeyUp(std::uint16_t KeyCode, std::optional<std::uint32_t> at) {
     ShowKeyedMorse(Key.Edit3KeyUp(KeyCode, Output(), platform::ToEngineText(emorse->text()), at));
-}
-
-// The window system stamps a key event with the monotonic clock's milliseconds, the
-// clock's ticks. A stamp the clock does not take for one of its moments is another
-// clock's after all (a remote X server): then the moment the event is handled stands in.
-std::optional<std::uint32_t> TForm1::KeyMoment(unsigned long stamp) {
-    const auto at = static_cast<std::uint32_t>(stamp);
-    if (stamp == 0 || !clock_.InputEventMoment(at)) return std::nullopt;
-    return at;
 }
 
 void TForm1::ShowKeyedMorse(const std::string& morse) {

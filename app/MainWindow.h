@@ -21,7 +21,7 @@ namespace training {
 class TForm2;
 }
 namespace platform {
-class KeyRepeatFilter;
+class HandKeyInput;
 class NoSoundLine;
 } // namespace platform
 
@@ -82,16 +82,13 @@ private:
 
     void DescribeForAssistiveTechnology();
     void GiveTooltips(); // a short line on what each control does
-    // The moment a key event stamped `stamp` happened, in the clock's ticks, where it can
-    // be trusted (see the .cpp).
-    std::optional<std::uint32_t> KeyMoment(unsigned long stamp);
     // A key released in etexto or emorse: translates it into the other field when the user
     // changed it since the two were last in step.
     void FieldKeyReleased(QLineEdit* field, int key);
     void RememberFieldsInStep();
 
     platform::IClock& clock_;
-    platform::KeyRepeatFilter* keyEvents_ = nullptr; // the key field's, owned by it
+    platform::HandKeyInput* keyInput_ = nullptr; // the key field's, owned by it
     training::TForm2* training_ = nullptr;
     platform::NoSoundLine* noSound_ = nullptr;
     bool centred_ = false;

@@ -7,6 +7,7 @@
 // keyings. A table, not a speed measurement: build/dev/bench/key_reading
 #include "curso/KeyDecoder.h"
 #include "curso/Timing.h"
+#include "morse/Morse.h"
 
 #include <cstdio>
 #include <random>
@@ -58,7 +59,7 @@ std::vector<Press> Keying(const Sender& s, std::string_view text, std::mt19937& 
     const double wpmTo = steadyRange ? wpm : s.wpmTo;
     std::size_t total = 0;
     for (const char c : text)
-        total += CodeOf(c).size();
+        total += morse::CodeOf(c).size();
     const auto between = [&](double lo, double hi) {
         return lo == hi ? lo * spread(random) : lo + unit(random) * (hi - lo);
     };
@@ -66,7 +67,7 @@ std::vector<Press> Keying(const Sender& s, std::string_view text, std::mt19937& 
     double at = 0;
     std::size_t k = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::string_view code = CodeOf(text[i]);
+        const std::string_view code = morse::CodeOf(text[i]);
         for (std::size_t e = 0; e < code.size(); ++e, ++k) {
             const double dot =
                 1.2 / (wpm + (wpmTo - wpm) * static_cast<double>(k) /

@@ -2,12 +2,12 @@
 #include "curso/Export.h"
 
 #include "curso/MorseText.h"
+#include "platform/sound/SineTone.h"
 #include "platform/sound/ToneMixer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numbers>
 
 namespace curso {
 
@@ -69,20 +69,6 @@ double Seconds(std::string_view keys, const Timing& timing) {
     return length;
 }
 
-// One second of the tone, which a whole number of Hz fills with whole cycles: looped, it
-// has no seam.
-std::shared_ptr<const platform::Tone> OneSecondOf(int frequency, std::uint32_t rate) {
-    auto tone = std::make_shared<platform::Tone>();
-    tone->format = {rate, 1, 16, 0};
-    tone->frames.resize(std::size_t{rate} * 2);
-    for (std::uint32_t i = 0; i < rate; ++i) {
-        const double phase = 2 * std::numbers::pi * frequency * i / rate;
-        tone->frames[std::size_t{i} * 2] = tone->frames[std::size_t{i} * 2 + 1] =
-            Amplitude * static_cast<float>(std::sin(phase));
-    }
-    return tone;
-}
-
 } // namespace
 
 std::int64_t ExportFrames(std::string_view keys, const Timing& timing, std::uint32_t rate) {
@@ -92,7 +78,9 @@ std::int64_t ExportFrames(std::string_view keys, const Timing& timing, std::uint
 bool RenderMorse(std::string_view keys, const Timing& timing, int frequency, std::uint32_t rate,
                  const SampleSink& sink) {
     const std::int64_t total = ExportFrames(keys, timing, rate);
-    const std::shared_ptr<const platform::Tone> tone = OneSecondOf(frequency, rate);
+    // The tone looped from each start, ended at each stop, as the sound service sounds them.
+    const std::shared_ptr<const platform::Tone> tone =
+        platform::LoopedSine(frequency, rate, Amplitude);
     platform::ToneMixer mixer(rate, platform::ToneMixer::RampSeconds);
     std::vector<float> stereo(ExportBlockFrames * 2), mono(ExportBlockFrames);
     std::vector<std::shared_ptr<const platform::Tone>> retired;

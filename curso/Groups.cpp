@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "curso/Groups.h"
 
+#include "morse/Morse.h"
+
 #include <cctype>
 
 namespace curso {
@@ -27,7 +29,7 @@ std::vector<std::string> ListEntries(std::string_view text) {
         std::string entry;
         bool usable = true;
         for (const char c : line) {
-            usable = usable && !CodeOf(c).empty();
+            usable = usable && !morse::CodeOf(c).empty();
             entry.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
         }
         if (usable) entries.push_back(entry);

@@ -24,12 +24,6 @@ double Mean(const std::vector<double>& values) {
                                 static_cast<double>(values.size());
 }
 
-char CharacterOf(const std::string& code) {
-    for (const morse::tcm& entry : morse::MorseTable)
-        if (entry.Code == code) return entry.Letter;
-    return '?';
-}
-
 // Sorted values split into runs, each by its first index and its mean.
 struct Groups {
     std::vector<std::size_t> starts; // ascending; starts[0] == 0
@@ -201,7 +195,7 @@ KeyReading ReadKeying(const std::vector<Press>& presses, double firstDot) {
             reading.elementGaps.push_back(pauses[i]);
             continue;
         }
-        reading.text.push_back(CharacterOf(code));
+        reading.text.push_back(morse::CharacterOf(code).value_or('?'));
         code.clear();
         if (kinds[i] == Pause::Character) {
             reading.charGaps.push_back(pauses[i]);
@@ -210,7 +204,7 @@ KeyReading ReadKeying(const std::vector<Press>& presses, double firstDot) {
             reading.text.push_back(' ');
         }
     }
-    if (!code.empty()) reading.text.push_back(CharacterOf(code));
+    if (!code.empty()) reading.text.push_back(morse::CharacterOf(code).value_or('?'));
     return reading;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "curso/MorseText.h"
 
-#include "curso/Timing.h"
+#include "morse/Morse.h"
 
 #include <algorithm>
 #include <array>
@@ -109,7 +109,7 @@ std::optional<char> KeyOf(char32_t c) {
     }
     if (c >= 0x80 || c == '<' || c == '>') return std::nullopt;
     const char ascii = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    if (CodeOf(ascii).empty()) return std::nullopt;
+    if (morse::CodeOf(ascii).empty()) return std::nullopt;
     return ascii;
 }
 
@@ -158,7 +158,7 @@ KeyedText KeyText(std::string_view text) {
 std::string_view KeyCode(char key) {
     for (const Prosign& p : Prosigns)
         if (p.key == key) return p.code;
-    return CodeOf(key);
+    return morse::CodeOf(key);
 }
 
 std::string Displayable(std::string_view text) {

@@ -4,7 +4,7 @@
 #include "curso/Adaptive.h"
 #include "curso/Score.h"
 #include "platform/qt/Announce.h"
-#include "platform/qt/KeyRepeatFilter.h"
+#include "platform/qt/HandKeyInput.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -60,6 +60,10 @@ std::chrono::steady_clock::time_point TimeAt(double seconds) {
     return std::chrono::steady_clock::time_point(
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(seconds)));
+}
+
+double Seconds(std::chrono::steady_clock::time_point at) {
+    return std::chrono::duration<double>(at.time_since_epoch()).count();
 }
 
 } // namespace
@@ -160,10 +164,13 @@ SendTab::SendTab(tonegen::TToneGen& tone, platform::IClock& clock, std::function
             [this] { keyer_.SetSettings(TakeKeyerSettings()); });
     connect(kind_, &QComboBox::currentIndexChanged, this, &SendTab::NewText);
 
-    auto* keyEvents = new platform::KeyRepeatFilter(keyField_);
-    connect(keyEvents, &platform::KeyRepeatFilter::pressed, this, &SendTab::KeyPressed);
-    connect(keyEvents, &platform::KeyRepeatFilter::released, this, &SendTab::KeyReleased);
-    connect(keyEvents, &platform::KeyRepeatFilter::focusLost, this, &SendTab::LetGo);
+    // Any key keys, but a modifier: Alt with a letter still reaches a control (Alt+A
+    // evaluates) without keying an element first.
+    using platform::HandKeyInput;
+    auto* keyInput = new HandKeyInput(keyField_, clock_, HandKeyInput::ModifierKeys::LetThrough);
+    connect(keyInput, &HandKeyInput::pressed, this, &SendTab::KeyPressed);
+    connect(keyInput, &HandKeyInput::released, this, &SendTab::KeyReleased);
+    connect(keyInput, &HandKeyInput::focusLost, this, &SendTab::LetGo);
     connect(newText_, &QPushButton::clicked, this, &SendTab::NewText);
     connect(evaluate, &QPushButton::clicked, this, [this] { ShowReading(true); });
 }
@@ -197,54 +204,40 @@ void SendTab::NewText() {
     result_->clear();
 }
 
-platform::When SendTab::KeyMoment(unsigned long stamp, double& seconds) {
-    const auto ticks = static_cast<std::uint32_t>(stamp);
-    const platform::When when = stamp ? clock_.InputEventMoment(ticks) : std::nullopt;
-    const auto at = when ? when->at : std::chrono::steady_clock::now();
-    seconds = std::chrono::duration<double>(at.time_since_epoch()).count();
-    return when;
-}
-
-void SendTab::KeyPressed(int qtKey, unsigned long stamp) {
-    double seconds = 0;
+void SendTab::KeyPressed(const platform::HandKeyInput::Move& move) {
+    const double seconds = Seconds(move.at);
     if (keyKind_->currentIndex() > 0) {
         const auto [dot, dash] = PaddleKeys();
-        if (qtKey != dot && qtKey != dash) return;
-        KeyMoment(stamp, seconds);
+        if (move.qtKey != dot && move.qtKey != dash) return;
         // An element from rest starts at the press itself, as a key's tone does.
-        Sound(keyer_.Move(qtKey == dot ? Paddle::Dot : Paddle::Dash, true, seconds));
+        Sound(keyer_.Move(move.qtKey == dot ? Paddle::Dot : Paddle::Dash, true, seconds));
         KeyerTimer();
         return;
     }
-    // Any key keys, but a modifier: Alt with a letter still reaches a control (Alt+A
-    // evaluates) without keying an element first.
-    if (qtKey == Qt::Key_Alt || qtKey == Qt::Key_AltGr || qtKey == Qt::Key_Control ||
-        qtKey == Qt::Key_Shift || qtKey == Qt::Key_Meta || qtKey == Qt::Key_Super_L ||
-        qtKey == Qt::Key_Super_R || downAt_)
-        return;
-    tone_.Play(KeyMoment(stamp, seconds));
+    if (downAt_) return;
+    tone_.Play(move.when);
     downAt_ = seconds;
 }
 
-void SendTab::KeyReleased(int qtKey, unsigned long stamp) {
-    double seconds = 0;
+void SendTab::KeyReleased(const platform::HandKeyInput::Move& move) {
+    const double seconds = Seconds(move.at);
     if (keyKind_->currentIndex() > 0) {
         const auto [dot, dash] = PaddleKeys();
-        if (qtKey != dot && qtKey != dash) return;
-        KeyMoment(stamp, seconds);
-        Sound(keyer_.Move(qtKey == dot ? Paddle::Dot : Paddle::Dash, false, seconds));
+        if (move.qtKey != dot && move.qtKey != dash) return;
+        Sound(keyer_.Move(move.qtKey == dot ? Paddle::Dot : Paddle::Dash, false, seconds));
         KeyerTimer();
         return;
     }
     if (!downAt_) return;
-    tone_.Stop(KeyMoment(stamp, seconds));
+    tone_.Stop(move.when);
     presses_.push_back({*downAt_, std::max(seconds, *downAt_)});
     downAt_.reset();
     ShowReading(false);
 }
 
 void SendTab::LetGo() {
-    if (downAt_) KeyReleased(0, 0);
+    // The held key's release goes elsewhere: it ends now, unstamped.
+    if (downAt_) KeyReleased({0, std::nullopt, std::nullopt, std::chrono::steady_clock::now()});
     keyer_.Reset();
     keyerTimer_->stop();
 }

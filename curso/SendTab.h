@@ -17,6 +17,7 @@
 #include "curso/Progress.h"
 #include "platform/Clock.h"
 #include "platform/Schedule.h"
+#include "platform/qt/HandKeyInput.h"
 #include "tonegen/ToneGen.h"
 
 #include <QWidget>
@@ -57,13 +58,12 @@ public:
     std::pair<int, int> PaddleKeys() const;
 
 private:
-    void KeyPressed(int qtKey, unsigned long stamp);
-    void KeyReleased(int qtKey, unsigned long stamp);
+    void KeyPressed(const platform::HandKeyInput::Move& move);
+    void KeyReleased(const platform::HandKeyInput::Move& move);
     void LetGo();
     void Sound(const std::vector<KeyerElement>& elements);
     void KeyerTimer();
     KeyerSettings TakeKeyerSettings() const;
-    platform::When KeyMoment(unsigned long stamp, double& seconds);
 
     tonegen::TToneGen& tone_;
     platform::IClock& clock_;

@@ -3,8 +3,6 @@
 
 #include "morse/Morse.h"
 
-#include <cctype>
-
 namespace curso {
 
 Timing TimingFor(int C, int S) {
@@ -14,17 +12,10 @@ Timing TimingFor(int C, int S) {
     return {dot, 3 * ta / 19, 7 * ta / 19};
 }
 
-std::string_view CodeOf(char c) {
-    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const morse::tcm& entry : morse::MorseTable)
-        if (entry.Letter == upper) return entry.Code;
-    return {};
-}
-
 std::string_view SoundedPart(std::string_view text, std::size_t elements) {
     std::size_t end = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::size_t length = CodeOf(text[i]).size();
+        const std::size_t length = morse::CodeOf(text[i]).size();
         if (length > elements) break;
         elements -= length;
         if (length) end = i + 1;
@@ -40,7 +31,7 @@ std::vector<Element> Rhythm(std::string_view text, const Timing& timing) {
             spaceSeen = true;
             continue;
         }
-        const std::string_view code = CodeOf(c);
+        const std::string_view code = morse::CodeOf(c);
         if (code.empty()) continue;
         if (!elements.empty())
             elements.back().gapAfter = spaceSeen ? timing.wordGap : timing.charGap;

@@ -43,7 +43,4 @@ std::vector<Element> Rhythm(std::string_view text, const Timing& timing);
 // stopped playback sounded whole), spaces between them kept.
 std::string_view SoundedPart(std::string_view text, std::size_t elements);
 
-// The Morse code of a character ("._" for A), or an empty view when it has none.
-std::string_view CodeOf(char c);
-
 } // namespace curso

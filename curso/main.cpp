@@ -2,15 +2,9 @@
 // QUIVEL Curso: the course window, or with --exportar a sound file written with no window.
 #include "curso/CursoWindow.h"
 #include "curso/ExportCommand.h"
-#include "platform/qt/CursorBlinkLimit.h"
-#include "platform/qt/QtTranslations.h"
-#include "platform/qt/RedoKey.h"
-#include "platform/qt/SoundSetup.h"
+#include "platform/qt/ProgramStart.h"
 
-#include <QApplication>
-#include <QIcon>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -50,27 +44,15 @@ int main(int argc, char** argv) {
         std::fputs(messages.c_str(), stderr);
         return status;
     }
-    const bool platformChosen = std::getenv("QT_QPA_PLATFORM") != nullptr;
-    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    if (!platformChosen && !display) {
-        std::fprintf(stderr, "quivel-curso: nenhuma tela encontrada (DISPLAY e WAYLAND_DISPLAY "
-                             "vazios): abra-o numa sessão gráfica, ou use --exportar\n");
-        return 1;
-    }
+    const auto program = platform::StartApplication(
+        argc, argv,
+        {"QUIVEL Curso", "org.quivel.Curso",
+         "quivel-curso: nenhuma tela encontrada (DISPLAY e WAYLAND_DISPLAY vazios): abra-o "
+         "numa sessão gráfica, ou use --exportar"});
+    if (!program) return 1;
 
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("QUIVEL Curso"));
-    platform::InstallQtTranslations(application);
-    platform::CursorBlinkLimit blinkLimit(application);
-    platform::RedoWithCtrlY(application);
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.quivel.Curso"));
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QStringLiteral("org.quivel.Curso"), QIcon(QStringLiteral(":/icons/org.quivel.Curso.png"))));
-
-    SoundSetup sound("QUIVEL Curso", "org.quivel.Curso");
+    SoundSetup& sound = program->Sound();
     curso::CursoWindow window(sound.Output(), sound.Clock(), curso::ProgressPath());
-    sound.OnAvailability([&window](bool available) { window.ShowSoundAvailable(available); });
-    sound.QuitOnTerminationSignals(application, [] {});
-    window.show();
-    return QApplication::exec();
+    return program->Run(
+        window, [&window](bool available) { window.ShowSoundAvailable(available); }, [] {});
 }

@@ -3,7 +3,6 @@
 
 #include "platform/Ascii.h"
 
-#include <optional>
 #include <unordered_map>
 
 namespace morse {
@@ -47,14 +46,24 @@ const std::unordered_map<std::string_view, char>& LetterOfCode() {
 
 } // namespace
 
+std::string_view CodeOf(char Letter) {
+    return CodeOfByte()[static_cast<unsigned char>(platform::UpperCased(Letter))].value_or(
+        std::string_view{});
+}
+
+std::optional<char> CharacterOf(std::string_view Code) {
+    const auto& letters = LetterOfCode();
+    if (const auto it = letters.find(Code); it != letters.end()) return it->second;
+    return std::nullopt;
+}
+
 std::string TextToMorse(const std::string& Text) {
-    const auto& codes = CodeOfByte();
     std::string result;
     result.reserve(Text.size() * 5);
     for (char raw : Text) {
         const char c = platform::UpperCased(raw);
-        if (const auto& code = codes[static_cast<unsigned char>(c)]) {
-            result += *code;
+        if (const std::string_view code = CodeOf(c); !code.empty()) {
+            result += code;
             result += ' ';
         }
         if (c == ' ') result += ' ';
@@ -64,7 +73,6 @@ std::string TextToMorse(const std::string& Text) {
 }
 
 std::string MorseToText(const std::string& Morse) {
-    const auto& letters = LetterOfCode();
     const std::string_view morse(Morse);
     std::string result;
     std::size_t start = 0;
@@ -74,7 +82,7 @@ std::string MorseToText(const std::string& Morse) {
         std::size_t space = morse.find(' ', start);
         std::string_view token = morse.substr(
             start, space == std::string_view::npos ? std::string_view::npos : space - start);
-        if (auto it = letters.find(token); it != letters.end()) result += it->second;
+        if (const std::optional<char> letter = CharacterOf(token)) result += *letter;
         if (space == std::string_view::npos) break;
         start = space + 1;
         if (start < morse.size() && morse[start] == ' ') result += ' ';

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,11 @@ struct tcm {
 // Letters A-Z at 0-25, digits 0-9 at 26-35, punctuation at 36-47. The order matters: the
 // training window offers the first 26, 36 or all 48 entries.
 extern const std::array<tcm, 48> MorseTable;
+
+// The table's two indexes, built once. The code of a character (a to z as A to Z), or an
+// empty view when the table has none; the character whose code is `Code`, or nothing.
+std::string_view CodeOf(char Letter);
+std::optional<char> CharacterOf(std::string_view Code);
 
 std::string TextToMorse(const std::string& Text);
 std::string MorseToText(const std::string& Morse);

@@ -3,6 +3,7 @@
 #include "curso/Groups.h"
 #include "curso/Koch.h"
 #include "curso/ShippedListTexts.h"
+#include "morse/Morse.h"
 
 #include <gtest/gtest.h>
 
@@ -262,7 +263,7 @@ TEST(Content, AQsoIsARealExchangeInCodableCharacters) {
         const std::string qso = QsoText(ShippedLists(), random);
         SCOPED_TRACE(qso);
         for (const char c : qso)
-            ASSERT_TRUE(c == ' ' || (!CodeOf(c).empty() && !std::islower(c))) << c;
+            ASSERT_TRUE(c == ' ' || (!morse::CodeOf(c).empty() && !std::islower(c))) << c;
         const std::vector<std::string> words = Tokens(qso);
         ASSERT_GE(words.size(), 8u);
         EXPECT_EQ(std::vector(words.begin(), words.begin() + 4),

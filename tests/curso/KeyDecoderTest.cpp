@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "curso/KeyDecoder.h"
 #include "curso/Timing.h"
+#include "morse/Morse.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ std::vector<Press> KeyedBy(const Sender& s, std::string_view text, std::mt19937&
     std::uniform_real_distribution<double> spread(1 - s.jitter, 1 + s.jitter), unit(0, 1);
     std::size_t total = 0;
     for (const char c : text)
-        total += CodeOf(c).size();
+        total += morse::CodeOf(c).size();
     const auto between = [&](double lo, double hi) {
         return lo == hi ? lo * spread(random) : lo + unit(random) * (hi - lo);
     };
@@ -97,7 +98,7 @@ std::vector<Press> KeyedBy(const Sender& s, std::string_view text, std::mt19937&
     double at = 0;
     std::size_t k = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::string_view code = CodeOf(text[i]);
+        const std::string_view code = morse::CodeOf(text[i]);
         for (std::size_t e = 0; e < code.size(); ++e, ++k) {
             const double wpm = s.wpmFrom + (s.wpmTo - s.wpmFrom) * static_cast<double>(k) /
                                                static_cast<double>(total - 1);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "curso/Timing.h"
 #include "curso/Koch.h"
+#include "morse/Morse.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST(Koch, LessonsAddOneCharacterInKochOrder) {
     EXPECT_EQ(LessonCharacters(0), "KM");
     EXPECT_EQ(LessonCharacters(500), LessonCharacters(LastLesson));
     for (const char c : KochOrder)
-        EXPECT_FALSE(CodeOf(c).empty()) << c;
+        EXPECT_FALSE(morse::CodeOf(c).empty()) << c;
 }
 
 } // namespace

@@ -121,3 +121,20 @@ TEST(MorseRoundTrip, GivesUpperCaseTextWithoutUntranslatableCharactersAndOuterSp
 }
 
 } // namespace
+
+namespace {
+
+TEST(MorseIndexes, LookUpEachCharacterAndCodeBothWays) {
+    const std::pair<char, std::string_view> cases[] = {
+        {'A', "._"}, {'a', "._"}, {'z', "__.."}, {'0', "_____"}, {'?', "..__.."}, {'$', "..._.._"},
+        {' ', ""},   {'<', ""},   {'!', ""},     {'\xE1', ""},   {'\0', ""}};
+    for (const auto& [letter, code] : cases)
+        EXPECT_EQ(CodeOf(letter), code) << letter;
+    for (const tcm& e : MorseTable)
+        EXPECT_EQ(CharacterOf(e.Code), e.Letter) << e.Code;
+    // No code, a code no character has (the prosign AR's), and a code with a space in it.
+    for (const std::string_view code : {"", "._._.", "........", "._ ._", "x"})
+        EXPECT_EQ(CharacterOf(code), std::nullopt) << code;
+}
+
+} // namespace
