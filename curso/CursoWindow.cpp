@@ -185,6 +185,8 @@ CursoWindow::~CursoWindow() {
 }
 
 void CursoWindow::closeEvent(QCloseEvent* event) {
+    // A pile-up is scored call by call: closing ends it and keeps what was answered.
+    pileup_->Stop();
     saveTimer_->stop();
     while (dirty_ && !Save()) {
         QMessageBox ask(QMessageBox::Warning, QStringLiteral("QUIVEL Curso"),
@@ -289,7 +291,8 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
     settings->addLayout(buttons);
     pileup_ = new PileupPanel(
         *tone_, player_->Sound(),
-        [this] {
+        [this]() -> std::optional<PileupPanel::Settings> {
+            if (!SoundAvailable()) return std::nullopt;
             const BandConditions conditions = conditions_->Conditions();
             return PileupPanel::Settings{progress_.frequency, progress_.wordsPerMinute,
                                          conditions.noiseDb, progress_.lesson};

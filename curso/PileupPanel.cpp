@@ -33,7 +33,8 @@ QString Calls(const std::vector<std::string>& calls) {
 } // namespace
 
 PileupPanel::PileupPanel(tonegen::TToneGen& tone, platform::ISoundService& sound,
-                         std::function<Settings()> settings, QTextBrowser* result, QWidget* parent)
+                         std::function<std::optional<Settings>()> settings, QTextBrowser* result,
+                         QWidget* parent)
     : QGroupBox(QStringLiteral("Pile-up"), parent), settings_(std::move(settings)), result_(result),
       seed_(std::random_device{}()) {
     player_ = new CoursePlayer(tone, sound, this);
@@ -82,8 +83,10 @@ std::vector<PileupCaller> PileupPanel::Calling() const {
 
 void PileupPanel::StartOrStop() {
     if (Running()) return Stop();
+    const std::optional<Settings> settings = settings_();
+    if (!settings) return;
     emit started();
-    running_ = settings_();
+    running_ = *settings;
     pileup_.emplace(stations_->value(), running_.frequency, running_.wordsPerMinute, seed_++);
     call_ = 0;
     right_.clear();

@@ -38,8 +38,9 @@ public:
     };
 
     // The pile-up sounds through `tone` and `sound`; its score is shown in `result`.
+    // `settings` gives none when the pile-up cannot be heard now (it says why itself).
     PileupPanel(tonegen::TToneGen& tone, platform::ISoundService& sound,
-                std::function<Settings()> settings, QTextBrowser* result,
+                std::function<std::optional<Settings>()> settings, QTextBrowser* result,
                 QWidget* parent = nullptr);
 
     bool Running() const { return pileup_.has_value(); }
@@ -62,7 +63,7 @@ private:
     void ShowStatus();
     void ShowScore();
 
-    std::function<Settings()> settings_;
+    std::function<std::optional<Settings>()> settings_;
     QTextBrowser* result_;
     CoursePlayer* player_;
     std::optional<Pileup> pileup_;

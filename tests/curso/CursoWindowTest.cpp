@@ -249,3 +249,44 @@ TEST_F(CursoWindowFixture, APileupIsAnsweredCallByCallScoredVerdictFirstAndKept)
     EXPECT_EQ(progress.filter(QStringLiteral("Pile-up (último de 1): 1 certos")).size(), 1)
         << progress.join(u'|').toStdString();
 }
+
+TEST_F(CursoWindowFixture, APileupIsNotPlayedWithoutSoundAndOneClosedMidwayIsKept) {
+    QPushButton* pileup = nullptr;
+    QLineEdit* answer = nullptr;
+    {
+        curso::CursoWindow window(sound.Output(), clock, path);
+        auto* panel = window.findChild<curso::PileupPanel*>();
+        ASSERT_NE(panel, nullptr);
+        for (QPushButton* b : window.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Pile-&up")) pileup = b;
+        for (QLineEdit* e : window.findChildren<QLineEdit*>())
+            if (e->accessibleName() == QStringLiteral("Indicativo ouvido")) answer = e;
+        ASSERT_TRUE(pileup && answer);
+
+        // No server: nothing plays, nothing runs, and the window says why.
+        window.ShowSoundAvailable(false);
+        pileup->click();
+        EXPECT_TRUE(sound.Plays().empty());
+        EXPECT_FALSE(panel->Running());
+        EXPECT_EQ(pileup->text(), QStringLiteral("Pile-&up"));
+        QStringList lines;
+        for (QLabel* label : window.findChildren<QLabel*>())
+            if (label->isVisibleTo(&window)) lines << label->text();
+        EXPECT_EQ(lines.filter(QStringLiteral("a rodada não foi tocada")).size(), 1)
+            << lines.join(u'|').toStdString();
+
+        // Sound back: a call answered right, then the window is closed in the middle.
+        window.ShowSoundAvailable(true);
+        pileup->click();
+        ASSERT_TRUE(panel->Running());
+        ASSERT_FALSE(panel->Calling().empty());
+        answer->setText(QString::fromStdString(panel->Calling().front().call));
+        QTest::keyClick(answer, Qt::Key_Return);
+        EXPECT_TRUE(window.close());
+    }
+    std::vector<curso::Round> kept;
+    for (const curso::Round& r : curso::LoadProgress(path).progress.rounds)
+        if (r.content == "pileup") kept.push_back(r);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].right, 1);
+}
