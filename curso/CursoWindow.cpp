@@ -14,6 +14,7 @@
 #include "curso/ProgressView.h"
 #include "curso/Score.h"
 #include "curso/ScoreSheet.h"
+#include "curso/ScrollingPage.h"
 #include "curso/SendTab.h"
 #include "platform/qt/Announce.h"
 #include "platform/qt/ComboChoice.h"
@@ -35,6 +36,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -141,9 +143,9 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
             Save();
         });
     progressView_ = new ProgressView;
-    tabs_->addTab(copyTab, QStringLiteral("&Receber"));
-    tabs_->addTab(sendTab, QStringLiteral("&Transmitir"));
-    tabs_->addTab(progressView_, QStringLiteral("Pro&gresso"));
+    tabs_->addTab(new ScrollingPage(copyTab), QStringLiteral("&Receber"));
+    tabs_->addTab(new ScrollingPage(sendTab), QStringLiteral("&Transmitir"));
+    tabs_->addTab(new ScrollingPage(progressView_), QStringLiteral("Pro&gresso"));
     layout->addWidget(tabs_);
     BuildCopyTab(copyTab);
 
@@ -174,6 +176,10 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
     AddControlTips(*this);
     platform::SpeakComboChoices(*this);
     platform::AddHelpKey(*this, QStringLiteral("QUIVEL Curso"), CursoGuideHtml());
+    // Opens whole where the screen has room, and no taller than the screen where it has not
+    // (the pages scroll then).
+    if (const QScreen* shown = screen())
+        resize(sizeHint().boundedTo(shown->availableGeometry().size()));
 }
 
 CursoWindow::~CursoWindow() {

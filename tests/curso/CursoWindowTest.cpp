@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -289,4 +291,33 @@ TEST_F(CursoWindowFixture, APileupIsNotPlayedWithoutSoundAndOneClosedMidwayIsKep
         if (r.content == "pileup") kept.push_back(r);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].right, 1);
+}
+
+// A short screen (a laptop's 768 pixels under a style with tall controls): the window can
+// be made as short as that, and every control can still be reached, brought into view when
+// it takes the focus.
+TEST_F(CursoWindowFixture, OnAShortScreenThePagesScrollAndTheFocusedControlIsShown) {
+    curso::CursoWindow window(sound.Output(), clock, path);
+    window.show();
+    const int whole = window.sizeHint().height();
+    window.resize(window.width(), whole / 2);
+    QApplication::processEvents();
+    EXPECT_LE(window.height(), whole / 2 + 1);
+    auto* tabs = window.findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    QLineEdit* answer = nullptr;
+    for (QLineEdit* e : window.findChildren<QLineEdit*>())
+        if (e->accessibleName() == QStringLiteral("Indicativo ouvido")) answer = e;
+    ASSERT_NE(answer, nullptr);
+    auto* page = qobject_cast<QAbstractScrollArea*>(tabs->currentWidget());
+    ASSERT_NE(page, nullptr);
+    const auto shown = [&] {
+        const QRect at(answer->mapTo(page->viewport(), QPoint(0, 0)), answer->size());
+        return page->viewport()->rect().contains(at);
+    };
+    EXPECT_FALSE(shown()); // the last row is below the fold at first
+    answer->setEnabled(true);
+    answer->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(shown());
 }
