@@ -4,6 +4,7 @@
 #include "platform/PulseContext.h"
 #include "platform/PulseVolume.h"
 #include "platform/WaveHeader.h"
+#include "platform/sound/StreamLifecycle.h"
 #include "platform/sound/StreamTimeline.h"
 #include "platform/sound/ToneMixer.h"
 #include "platform/sound/TonePlacement.h"
@@ -26,6 +27,8 @@ namespace platform {
 namespace {
 
 using Steady = std::chrono::steady_clock;
+using Action = StreamLifecycle::Action;
+using Phase = StreamLifecycle::Phase;
 
 constexpr std::uint32_t Channels = 2; // always two, so left and right volume act on any image
 
@@ -34,17 +37,6 @@ constexpr std::uint32_t Channels = 2; // always two, so left and right volume ac
 // starve the output; a tone does not wait for it, since a start or a stop rewrites the
 // queued samples.
 constexpr double QueueSeconds = 0.400;
-// A question the server leaves unanswered this long is a stall: it has stopped (a
-// suspended or restarting server, a machine swapping), not merely a busy moment.
-constexpr auto StallAfter = std::chrono::milliseconds(500);
-// Without a tone for this long the stream rests (corked) and the device may sleep.
-constexpr auto IdleAfter = std::chrono::seconds(30);
-// While a stream that was opened at rest plays, the server is asked for its position soon
-// after it wakes, then at doubling intervals up to the longest (as libpulse asks for a
-// stream opened to play), so that the clock read between tones is never more than that
-// far from the server's word.
-constexpr auto FirstPositionAfter = std::chrono::milliseconds(10);
-constexpr auto LongestPositionInterval = std::chrono::milliseconds(1500);
 
 struct StreamDeleter {
     void operator()(pa_stream* s) const {
@@ -71,21 +63,16 @@ struct PulseSoundService::Impl {
     PulseContext context;
     std::unique_ptr<pa_stream, StreamDeleter> stream;
     std::uint32_t rate = 0, bits = 0; // the stream's format
+    // What the stream is doing and what comes next: opening, playing, resting, stalled.
+    // Told every event, and read, with the loop locked, on whichever thread.
+    StreamLifecycle life{PulseContext::ReconnectInterval};
+    // The format the setup thread opens a stream in (with the loop locked).
+    std::uint32_t wantedRate = 0, wantedBits = 0;
     std::unique_ptr<ToneMixer> mixer;
     std::unique_ptr<StreamTimeline> timeline;
     std::unique_ptr<TonePlacement> placement;
     std::int64_t writeIndex = 0; // frames written to the stream so far
-    bool ranDry = false;         // the output ran out of samples since the last tone
-    bool corked = false;
-    bool automaticPositions = true; // libpulse asks for the stream's position (see setupRest)
-    bool restAsked = false;         // the setup thread is asked to rest the stream
-    Steady::time_point lastSound = Steady::now();
     std::vector<float> mixBuffer;
-    // The last question put to the server at a start, to tell a stall: when it was asked,
-    // whether it is still unanswered, and whether its answer came only after a stall.
-    Steady::time_point probeSent{};
-    bool probeOutstanding = false;
-    bool answeredAfterStall = false;
     PulseVolume volume;
     // Only the caller's thread: who hears of sound coming and going, and what it heard last.
     std::function<void(bool)> availability;
@@ -98,79 +85,39 @@ struct PulseSoundService::Impl {
 
     // Connecting and opening a stream wait on the server, which may be starting up for
     // seconds (a restarted PipeWire links no stream until its session manager runs): that
-    // is done on a thread of its own, asked for at a play that finds no stream, never on
-    // the caller's. The play that asks is silent; the thread tries again every
-    // reconnection interval for as long as the program is in use (IdleAfter since the
-    // last play that asked), so the sound is back by the time the user plays again.
-    std::mutex setupMutex;
-    std::condition_variable setupWake;
-    bool setupAsked = false, setupEnding = false;
-    std::uint32_t setupRate = 0, setupBits = 0;
-    // The stream rests after a long silence. libpulse's automatic questions for its
-    // position go on every 1.5 s for as long as a stream exists (on PipeWire even with the
-    // device asleep) and would wake the program and the server all evening, so at rest the
-    // setup thread puts a corked stream without them in its place, and asks for that
-    // stream's position itself while it plays. A stream opened to play keeps libpulse's
-    // questions: one that a restarted server links late relies on the question libpulse
-    // asks the moment it is created, and on those that follow. (setupMutex:)
-    bool setupRest = false; // the stream has been silent for IdleAfter: rest it
-    Steady::time_point positionDue = Steady::time_point::max(); // the next question
-    Steady::duration positionInterval{};
-    bool positionAsked = false; // the last question is unanswered (with the loop locked)
+    // is done on a thread of its own, never on the caller's, and so is opening the corked
+    // stream for a rest and asking a woken one's position. The thread holds no state of
+    // the stream's: woken (`rung`) or at the moment the lifecycle named, it asks the
+    // lifecycle what to do.
+    std::mutex bellMutex;
+    std::condition_variable bell;
+    bool rung = false, ending = false; // (bellMutex)
     std::thread setupThread;
 
-    void AskForStream(std::uint32_t streamRate, std::uint32_t streamBits) {
+    void Ring() {
         {
-            const std::lock_guard guard(setupMutex);
-            setupAsked = true;
-            setupRate = streamRate;
-            setupBits = streamBits;
+            const std::lock_guard guard(bellMutex);
+            rung = true;
         }
-        setupWake.notify_one();
+        bell.notify_one();
     }
 
     void SetUpStreams() {
-        const Steady::time_point never = Steady::time_point::max();
-        Steady::time_point wantedUntil{}, nextTry = never;
-        std::unique_lock guard(setupMutex);
+        Steady::time_point due = StreamLifecycle::Never;
+        std::unique_lock guard(bellMutex);
         for (;;) {
-            for (;;) {
-                const Steady::time_point until = std::min(nextTry, positionDue);
-                if (setupAsked || setupRest || setupEnding || Steady::now() >= until) break;
-                if (until == never)
-                    setupWake.wait(guard);
+            while (!rung && !ending && Steady::now() < due) {
+                if (due == StreamLifecycle::Never)
+                    bell.wait(guard);
                 else
-                    setupWake.wait_until(guard, until);
+                    bell.wait_until(guard, due);
             }
-            if (setupEnding) return;
-            const Steady::time_point now = Steady::now();
-            if (std::exchange(setupAsked, false)) {
-                wantedUntil = now + IdleAfter;
-                nextTry = now;
-            }
-            const bool tryNow = now >= nextTry;
-            if (tryNow) nextTry = now < wantedUntil ? now + PulseContext::ReconnectInterval : never;
-            const bool askPosition = now >= positionDue;
-            if (askPosition) {
-                positionDue = now + positionInterval;
-                positionInterval =
-                    std::min<Steady::duration>(2 * positionInterval, LongestPositionInterval);
-            }
-            const bool rest = std::exchange(setupRest, false);
-            const std::uint32_t streamRate = setupRate, streamBits = setupBits;
+            if (ending) return;
+            rung = false;
             guard.unlock();
             {
                 const std::lock_guard lock(context);
-                if (rest) Rest();
-                if (tryNow && (StreamReady() ||
-                               (context.EnsureReady() && OpenStream(streamRate, streamBits))))
-                    wantedUntil = {}, nextTry = never;
-                // Decided with the loop locked, as a stream's start or wake asks again, so
-                // that a wake in between is never undone.
-                if (askPosition && !AskPosition()) {
-                    const std::lock_guard positions(setupMutex);
-                    positionDue = never;
-                }
+                due = DoSetupWork();
             }
             guard.lock();
         }
@@ -178,77 +125,92 @@ struct PulseSoundService::Impl {
 
     void EndSetUp() {
         {
-            const std::lock_guard guard(setupMutex);
-            setupEnding = true;
+            const std::lock_guard guard(bellMutex);
+            ending = true;
         }
-        setupWake.notify_one();
+        bell.notify_one();
         if (setupThread.joinable()) setupThread.join();
     }
 
     // --- all below run with the loop locked ---
+
+    // The setup thread's work, one piece at a time; returns when to look again.
+    Steady::time_point DoSetupWork() {
+        for (;;) {
+            const StreamLifecycle::Step step = life.SetupWork(Steady::now());
+            switch (step.action) {
+            case Action::Open:
+                if (context.EnsureReady())
+                    OpenStream(wantedRate, wantedBits);
+                else
+                    life.OpenFailed(Steady::now());
+                break;
+            case Action::OpenResting:
+                Rest();
+                break;
+            case Action::AskPosition:
+                AskPosition();
+                break;
+            default:
+                return step.at;
+            }
+        }
+    }
+
+    // What the lifecycle asks of the setup thread, it hears now.
+    void Tell(StreamLifecycle::Step step) {
+        if (step.action == Action::OpenLater || step.action == Action::AskRest ||
+            step.action == Action::AskPositionAt)
+            Ring();
+    }
 
     std::size_t FrameBytes() const { return bits / 8 * Channels; }
     bool StreamReady() const {
         return stream && pa_stream_get_state(stream.get()) == PA_STREAM_READY;
     }
 
-    // The stream has played no tone for IdleAfter: asked of the setup thread, which may
-    // wait on the server (from the loop's thread, which must not).
-    void AskToRest() {
-        restAsked = true;
-        {
-            const std::lock_guard guard(setupMutex);
-            setupRest = true;
-        }
-        setupWake.notify_one();
+    // A stream the lifecycle counts on has ended on the server's side.
+    bool StreamThere() {
+        if (StreamReady()) return true;
+        life.StreamGone(Steady::now());
+        return false;
     }
 
-    // A resting stream without libpulse's questions has woken: its position is asked for
-    // from now on.
-    void AskPositionsFromNow() {
-        {
-            const std::lock_guard positions(setupMutex);
-            positionDue = Steady::now() + FirstPositionAfter;
-            positionInterval = 2 * FirstPositionAfter;
-        }
-        setupWake.notify_one();
+    // A woken stream without libpulse's questions: its position, asked for on the setup
+    // thread at the moments the lifecycle names.
+    void AskPosition() {
+        if (!StreamThere()) return;
+        pa_operation* op = pa_stream_update_timing_info(
+            stream.get(),
+            [](pa_stream* s, int, void* self) {
+                auto* d = static_cast<Impl*>(self);
+                if (s == d->stream.get()) d->life.PositionAnswered(Steady::now());
+            },
+            this);
+        if (op)
+            pa_operation_unref(op);
+        else
+            life.PositionAnswered(Steady::now()); // none is out
     }
 
-    // The stream rests: the setup thread hears it now, rather than at its next question,
-    // so that the rest is quiet from its start.
-    void StopAskingPositions() {
-        {
-            const std::lock_guard positions(setupMutex);
-            positionDue = Steady::time_point::max();
+    // The stream is gone with the link: the setup thread tries again from now on, so that
+    // the sound is back as soon as the server answers, not only at the play after.
+    void WantStreamBack() {
+        if (rate == 0) { // never had one: the next play asks
+            life.StreamGone(Steady::now());
+            return;
         }
-        setupWake.notify_one();
+        wantedRate = rate;
+        wantedBits = bits;
+        Tell(life.Lost(Steady::now()));
     }
 
-    // False when the stream rests or is gone, or libpulse asks for it: no more questions
-    // until a stream opened at rest plays again.
-    bool AskPosition() {
-        if (!StreamReady() || corked || automaticPositions) return false;
-        if (!positionAsked) {
-            if (pa_operation* op = pa_stream_update_timing_info(
-                    stream.get(),
-                    [](pa_stream*, int, void* self) {
-                        static_cast<Impl*>(self)->positionAsked = false;
-                    },
-                    this)) {
-                pa_operation_unref(op);
-                positionAsked = true;
-            }
-        }
-        return true;
-    }
-
-    // The server stopped answering or went away: silence until a later play reconnects.
-    // The setup thread tries again from now on, so that the sound is back as soon as the
-    // server answers, not only at the play after.
+    // The server stopped answering or went away: silence until the setup thread, or a
+    // later play, reconnects.
     void DropLink(const char* why) {
         stream.reset();
         context.Drop(why);
-        if (rate != 0) AskForStream(rate, bits);
+        WantStreamBack();
     }
 
     // A new stream starts from nothing: its timeline, its mixer and its queue.
@@ -257,12 +219,6 @@ struct PulseSoundService::Impl {
         timeline = std::make_unique<StreamTimeline>(rate);
         placement = std::make_unique<TonePlacement>(*timeline, mixer->RampFrames());
         writeIndex = 0;
-        positionAsked = false;
-        probeOutstanding = false;
-        answeredAfterStall = false;
-        ranDry = false;
-        corked = false;
-        restAsked = false;
     }
 
     // A stream in the service's format, asked to connect; the caller waits for it. Its
@@ -287,7 +243,7 @@ struct PulseSoundService::Impl {
             made.get(),
             [](pa_stream* s, void* self) {
                 auto* d = static_cast<Impl*>(self);
-                if (s == d->stream.get()) d->ranDry = true;
+                if (s == d->stream.get()) d->life.RanDry();
             },
             this);
         const auto frameBytes = static_cast<std::uint32_t>(FrameBytes());
@@ -322,19 +278,21 @@ struct PulseSoundService::Impl {
         stream.reset();
         rate = streamRate;
         bits = streamBits;
+        life.OpenStarted(Steady::now());
         ResetPlayState();
-        automaticPositions = true;
-        lastSound = Steady::now(); // a new stream does not rest before it has had a tone
         stream = ConnectStream(false);
-        if (!stream) return false;
-        const PulseContext::Setup setup = context.AwaitSetup(
-            [&] { return StreamReady(); },
-            [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream.get())); },
-            [&] { stream.reset(); });
+        const PulseContext::Setup setup =
+            stream ? context.AwaitSetup(
+                         [&] { return StreamReady(); },
+                         [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream.get())); },
+                         [&] { stream.reset(); })
+                   : PulseContext::Setup::Refused;
         if (setup != PulseContext::Setup::Ready) {
             stream.reset();
+            life.OpenFailed(Steady::now());
             return false;
         }
+        life.Opened(Steady::now());
         volume.StreamRuns();
         return StreamReady();
     }
@@ -344,8 +302,7 @@ struct PulseSoundService::Impl {
     // new one is ready, so a key pressed meanwhile sounds; after such a tone the old one
     // stays, to rest at the next long silence.
     void Rest() {
-        restAsked = false;
-        if (!StreamReady() || corked || !automaticPositions) return;
+        if (!StreamThere()) return;
         std::unique_ptr<pa_stream, StreamDeleter> resting = ConnectStream(true);
         pa_stream* made = resting.get();
         const PulseContext::Setup setup =
@@ -359,7 +316,7 @@ struct PulseSoundService::Impl {
         if (setup == PulseContext::Setup::Silent) {
             // The link is dropped: as after any silence, the setup thread tries again, so
             // that the next key after the rest finds the sound back.
-            AskForStream(rate, bits);
+            WantStreamBack();
             return;
         }
         // libpulse's clock for a stream (its smoother) takes its start from the stream's
@@ -369,16 +326,19 @@ struct PulseSoundService::Impl {
         if (setup == PulseContext::Setup::Ready &&
             !context.Finish(pa_stream_update_timing_info(made, &SignalDone, &context)))
             resting.reset();
-        if (!StreamReady() || corked || Steady::now() - lastSound < IdleAfter) return;
-        if (setup == PulseContext::Setup::Refused || !resting) {
-            // Resting as before, libpulse's questions and all, rather than not at all.
+        if (!StreamThere()) return;
+        const Steady::time_point now = Steady::now();
+        switch ((resting ? life.RestingReady(now) : life.RestRefused(now)).action) {
+        case Action::Cork:
             CorkIdle();
+            return;
+        case Action::SwapToResting:
+            break;
+        default: // a tone came meanwhile: this stream plays on
             return;
         }
         stream = std::move(resting);
         ResetPlayState();
-        automaticPositions = false;
-        corked = true;
         // Its first request for samples may have come before it took its place.
         const std::size_t writable = pa_stream_writable_size(stream.get());
         if (writable != static_cast<std::size_t>(-1) && writable > 0) WriteAhead(writable);
@@ -438,37 +398,21 @@ struct PulseSoundService::Impl {
         const auto frames = static_cast<std::int64_t>(bytes / FrameBytes());
         WriteFrames(writeIndex, writeIndex + frames);
         mixer->Prune(writeIndex);
-        if (!corked && !restAsked && !mixer->SoundingAfter(writeIndex - frames) &&
-            Steady::now() - lastSound >= IdleAfter) {
-            if (automaticPositions)
-                AskToRest();
-            else
-                CorkIdle();
-        }
+        const StreamLifecycle::Step step =
+            life.WriteRequest(Steady::now(), mixer->SoundingAfter(writeIndex - frames));
+        if (step.action == Action::Cork)
+            CorkIdle();
+        else
+            Tell(step);
     }
 
     void CorkIdle() {
         // Not waited for: this may run on the loop's thread.
         if (pa_operation* op = pa_stream_cork(stream.get(), 1, nullptr, nullptr))
             pa_operation_unref(op);
-        corked = true;
-        StopAskingPositions();
-    }
-
-    // Uncorks a resting stream; its clock starts again, so the timeline is taken anew.
-    bool Wake() {
-        if (!corked) return true;
-        if (!context.Finish(pa_stream_cork(stream.get(), 0, &SignalDone, &context))) {
-            DropLink(PulseContext::NoAnswer);
-            return false;
-        }
-        corked = false;
-        // A tone follows: the server's requests for samples in the meantime must not
-        // find the stream idle and cork it again.
-        lastSound = Steady::now();
-        timeline->Reset();
-        if (!automaticPositions) AskPositionsFromNow();
-        return true;
+        // The setup thread hears now, rather than at its next question, that no more are
+        // due, so that the rest is quiet from its start.
+        Ring();
     }
 
     static void SignalDone(pa_stream*, int, void* context) { PulseContext::Signal(context); }
@@ -501,29 +445,14 @@ struct PulseSoundService::Impl {
         return TakenFrame();
     }
 
-    // Asks the server for its position at each start, without waiting for the answer.
-    // False while an earlier question has gone unanswered past StallAfter: the server
-    // stands still, and a tone placed now would sound whenever it goes on, out of its
-    // rhythm or after the playback: it is dropped.
-    bool ServerAnswers() {
-        const Steady::time_point now = Steady::now();
-        if (probeOutstanding) return now - probeSent < StallAfter;
-        if (pa_operation* op = pa_stream_update_timing_info(stream.get(), &ProbeAnswered, this)) {
-            pa_operation_unref(op);
-            probeOutstanding = true;
-            probeSent = now;
-        }
-        return true;
-    }
-
-    static void ProbeAnswered(pa_stream*, int, void* self) {
+    static void ProbeAnswered(pa_stream* s, int, void* self) {
         auto* d = static_cast<Impl*>(self);
-        d->probeOutstanding = false;
-        if (Steady::now() - d->probeSent < StallAfter) return;
-        // The server goes on after a stall: what it still holds of ours was placed for
-        // moments that have passed. It is silenced now; the next start opens a new stream.
-        d->answeredAfterStall = true;
-        if (!d->timeline->Anchored()) return;
+        if (s != d->stream.get()) return;
+        // After a stall, what the server still holds of ours was placed for moments that
+        // have passed: it is silenced now; the next start opens a new stream.
+        if (d->life.ProbeAnswered(Steady::now()).action != Action::CutQueued ||
+            !d->timeline->Anchored())
+            return;
         const Steady::time_point now = Steady::now();
         const std::int64_t playing = d->PlayingFrame(now);
         if (const std::optional<std::int64_t> changed =
@@ -531,18 +460,58 @@ struct PulseSoundService::Impl {
             d->WriteFrames(std::max(*changed, playing), d->writeIndex);
     }
 
-    // What a start waits for on the server, on the caller's thread: a resting stream
-    // woken, and a new timeline's first word from the server. False without a stream.
-    bool ReadyToStart() {
-        if (!Wake()) return false;
-        if (!timeline->Anchored()) {
-            // A new or woken stream's first moments are uneven (the server fills its queue
-            // and may run ahead of it): the first tone goes by the server's word, asked anew.
-            if (!context.Finish(
-                    pa_stream_update_timing_info(stream.get(), &SignalDone, &context))) {
-                DropLink(PulseContext::NoAnswer);
+    // What a start waits for on the server, on the caller's thread, as the lifecycle has
+    // it: a stream (asked of the setup thread when there is none: this tone is silent),
+    // a new one for a new format or after a stall, a resting one woken, and a question at
+    // each start that tells a stall, not waited for. False when the tone is silent.
+    bool ReadyToStart(const WaveFormat& format) {
+        StreamThere();
+        for (;;) {
+            const Steady::time_point now = Steady::now();
+            switch (life.Play(now, rate == format.rate && bits == format.bits).action) {
+            case Action::OpenLater:
+                wantedRate = format.rate;
+                wantedBits = format.bits;
+                Ring();
+                return false;
+            case Action::Reopen:
+                // After a stall the stream's queue holds what was placed meanwhile, and
+                // the server's clock has moved against ours: a fresh stream starts from
+                // the server's word, so the rest of a rhythm keeps its grid and nothing
+                // stale sounds. The server answers then, as it does for a new format, and
+                // a stream opens at once.
+                if (!OpenStream(format.rate, format.bits)) return false;
+                break;
+            case Action::Uncork:
+                if (!context.Finish(pa_stream_cork(stream.get(), 0, &SignalDone, &context))) {
+                    DropLink(PulseContext::NoAnswer);
+                    return false;
+                }
+                timeline->Reset(); // its clock starts again
+                Tell(life.Woken(Steady::now()));
+                break;
+            case Action::ProbeAndStart:
+                if (pa_operation* op =
+                        pa_stream_update_timing_info(stream.get(), &ProbeAnswered, this)) {
+                    pa_operation_unref(op);
+                    life.ProbeSent(now);
+                }
+                return Anchored();
+            case Action::Start:
+                return Anchored();
+            default: // the server stands still: this tone is dropped
                 return false;
             }
+        }
+    }
+
+    // A new or woken stream's first moments are uneven (the server fills its queue and may
+    // run ahead of it): the first tone goes by the server's word, asked anew.
+    bool Anchored() {
+        if (!timeline->Anchored() &&
+            !context.Finish(pa_stream_update_timing_info(stream.get(), &SignalDone, &context))) {
+            DropLink(PulseContext::NoAnswer);
+            return false;
         }
         return StreamReady();
     }
@@ -553,29 +522,28 @@ struct PulseSoundService::Impl {
     // in samples the server has already played.
     void StartTone(std::shared_ptr<const Tone> tone, bool loop, Schedule::Moment scheduled) {
         const Steady::time_point now = Steady::now();
-        timeline->Observe(PlayingFrame(now), now, std::exchange(ranDry, false),
-                          scheduled.continues);
+        timeline->Observe(PlayingFrame(now), now, life.TakeRanDry(), scheduled.continues);
         const std::int64_t start = placement->Start(scheduled, now, Taken());
         mixer->Start(std::move(tone), loop, start, TonePlacement::AskedAt(scheduled, now));
-        lastSound = now;
+        life.Sounded(now);
         const std::int64_t rewriteFrom = start - mixer->RampFrames() / 2;
         if (rewriteFrom < writeIndex) WriteFrames(rewriteFrom, writeIndex);
     }
 
     void StopTones(Schedule::Moment scheduled) {
         if (!timeline->Anchored()) return; // nothing has sounded on this stream yet
-        lastSound = Steady::now();
+        const Steady::time_point now = Steady::now();
+        life.Sounded(now);
         // A rhythm's stop keeps its tone exactly as long as scheduled; any other stop
         // silences the stream from when it was asked for, with the lead a start has, so a
         // key's tone lasts as long as the key was held.
         const std::optional<std::int64_t> changed =
-            scheduled.rhythm
-                ? mixer->StopAll(scheduled.at, writeIndex)
-                : mixer->CutAt(placement->KeyStop(TonePlacement::AskedAt(scheduled, lastSound),
-                                                  lastSound, Taken()));
+            scheduled.rhythm ? mixer->StopAll(scheduled.at, writeIndex)
+                             : mixer->CutAt(placement->KeyStop(
+                                   TonePlacement::AskedAt(scheduled, now), now, Taken()));
         // Frames already queued past the stop are written again; what has already been
         // played cannot change.
-        if (changed) WriteFrames(std::max(*changed, PlayingFrame(lastSound)), writeIndex);
+        if (changed) WriteFrames(std::max(*changed, PlayingFrame(now)), writeIndex);
     }
 };
 
@@ -599,7 +567,10 @@ PulseSoundService::~PulseSoundService() {
 PulseSoundService::State PulseSoundService::CurrentState() {
     Impl& d = *impl_;
     std::lock_guard lock(d.context);
-    if (d.StreamReady()) return d.corked ? State::Corked : State::Ready;
+    if (d.StreamReady()) {
+        const Phase phase = d.life.CurrentPhase();
+        return phase == Phase::Resting || phase == Phase::Waking ? State::Corked : State::Ready;
+    }
     // A stream the server refused leaves the link up, but nothing sounds until a later
     // play opens one again: as good as given up.
     return d.context.State() == PulseContext::Link::Unconnected ? State::Unconnected
@@ -652,17 +623,7 @@ bool PulseSoundService::PlaySound(const std::uint8_t* image, std::uint32_t flags
     bool ready = false;
     {
         std::lock_guard lock(d.context);
-        // Without a stream (no server, or one that went away) it is set up anew on the
-        // setup thread. After a stall the stream's queue holds what was placed meanwhile,
-        // and the server's clock has moved against ours: a fresh stream starts from the
-        // server's word, so the rest of a rhythm keeps its grid and nothing stale sounds.
-        // The server answers then, as it does for a new format, and a stream opens at once.
-        if (!d.StreamReady())
-            d.AskForStream(facts->rate, facts->bits);
-        else if (d.rate != facts->rate || d.bits != facts->bits ||
-                 std::exchange(d.answeredAfterStall, false))
-            d.OpenStream(facts->rate, facts->bits);
-        ready = d.StreamReady() && d.ServerAnswers() && d.ReadyToStart();
+        ready = d.ReadyToStart(*facts);
         if (d.mixer) d.mixer->TakeRetired(d.retiredTones);
     }
     d.retiredTones.clear(); // a tone's last holder may free a megabyte: not under the lock

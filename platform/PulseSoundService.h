@@ -24,7 +24,8 @@
 // server that stands still (a question at a start unanswered for half a second) is a
 // stall: starts are dropped meanwhile; once it answers, what it still holds of ours is
 // silenced and the next start opens a new stream, so the rest of a rhythm sounds on its
-// grid and nothing placed during the stall sounds late.
+// grid and nothing placed during the stall sounds late. Which of these the stream is doing,
+// and what each event leads to, is one phase (sound/StreamLifecycle.h).
 //
 // The program's volume is the stream's own; how it is given, and how the user's own
 // volume for the program is kept however the program ends, is PulseVolume.h's.
