@@ -36,7 +36,7 @@ std::uint32_t SteadyClock::TickCount() {
 void SteadyClock::Sleep(std::uint32_t milliseconds) {
     // Sleep until an absolute deadline (a wait may end early), or until interrupted.
     const Steady::time_point deadline =
-        schedule_.Wait(Steady::now(), std::chrono::milliseconds(milliseconds));
+        schedule_.WakeTime(schedule_.Wait(Steady::now(), std::chrono::milliseconds(milliseconds)));
     pollfd wake{wakeUp, POLLIN, 0};
     while (!interrupted.load()) {
         const auto left = deadline - Steady::now();

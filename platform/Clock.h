@@ -54,7 +54,8 @@ private:
 // The real clock. Its sleeps keep a schedule (see Schedule.h): within a chain of waits each
 // ends at the previous deadline plus its length, and each start and stop of a rhythm is
 // for the deadline it falls on, so that a rhythm sounds where the caller is scheduled to
-// be.
+// be. Within a rhythm a sleep ends the slack before its deadline, so the caller hands each
+// start and stop over ahead of its time.
 class SteadyClock final : public IClock {
 public:
     std::uint32_t TickCount() override;

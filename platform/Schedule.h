@@ -8,10 +8,12 @@
 //
 // A caller that sounds a rhythm (a playback, a quiz character) says so, and the sound
 // service places each start and stop of it at its scheduled time rather than at the moment
-// of the call, a fixed rhythm lead later: a wake-up late by up to the slack (on a busy
-// machine, milliseconds) still lands on time, so every tone and gap is as long as
-// the caller asked, to the frame. A caller later than that (the machine stalled it) goes
-// on from the real time: that one gap is longer, and nothing after it is shortened.
+// of the call, the short lead of a key later. So that a wake-up late by up to the slack (on
+// a busy machine, milliseconds) still lands on time, the caller's waits within a rhythm end
+// the slack before their deadlines: each start and stop is handed over ahead of its time,
+// and every tone and gap is as long as the caller asked, to the frame, while the rhythm's
+// first tone sounds as soon as a key's. A caller later than that (the machine stalled it)
+// goes on from the real time: that one gap is longer, and nothing after it is shortened.
 //
 // Anything else (a key just pressed or released) carries its own moment to the sound
 // service: when the window system says the key moved, or none (the moment the service
@@ -30,11 +32,10 @@ public:
     using Time = std::chrono::steady_clock::time_point;
     using Duration = std::chrono::steady_clock::duration;
 
-    // How late a caller of a rhythm may wake and still be placed on its schedule. The sound
-    // service's rhythm lead is this and a margin for the write to reach the server, so it
-    // is also how long Som waits for its first tone. The window thread runs at a high
-    // priority: with 8 busy processes and a parallel build beside them it woke at most
-    // 15 ms late, 7.4 ms in 99 of 100 events (bench/window_lateness.py).
+    // How late a caller of a rhythm may wake and still be placed on its schedule: its waits
+    // end this long before their deadlines. The window thread runs at a high priority:
+    // with 8 busy processes and a parallel build beside them it woke at most 15 ms late,
+    // 7.4 ms in 99 of 100 events (bench/window_lateness.py).
     static constexpr Duration RhythmSlack = std::chrono::milliseconds(20);
 
     struct Moment {
@@ -77,6 +78,10 @@ public:
         deadline_ = now;
         return {now, rhythm_, false};
     }
+    // When a wait ending at `deadline` wakes its caller: within a rhythm the slack before,
+    // so that the next start or stop reaches the sound service ahead of its time; else at
+    // the deadline.
+    Time WakeTime(Time deadline) const { return rhythm_ ? deadline - RhythmSlack : deadline; }
     // Begins a wait of the given length at the real time now; returns its deadline: the
     // last scheduled time plus the length, unless that lies the slack or more in the past
     // (the caller stalled past the whole wait); then now plus the length.

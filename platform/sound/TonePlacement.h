@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Where a start or a stop falls on an output stream's frames.
 //
-// A rhythm's events sound a fixed lead after their scheduled times, so that every tone and
-// gap keeps its length however late the caller woke (within Schedule::RhythmSlack); on a
-// server that has taken samples past the lead, the whole rhythm a little later. Any
+// A rhythm's events sound a fixed lead after their scheduled times, the same short lead as
+// a key's: its caller hands them over ahead of their times (Schedule::WakeTime), so every
+// tone and gap keeps its length. A start handed over too late for its place (the
+// caller woke later than its slack allows, or the server has taken samples past it) sounds
+// at the least lead, and the rest of the rhythm as much later. Any
 // other event (a key) sounds a short lead after the moment it was asked for: from when its
 // key moved, or else from the call. A key answered so late that the short lead has passed
 // sounds at the least lead after the frame playing now. A start that a key set going at a
@@ -30,10 +32,9 @@ public:
     // lands more often in samples already played (a click); see bench/key_latency.sh.
     static constexpr double KeyLeadSeconds = 0.008;
     static constexpr double LeastLeadSeconds = 0.004;
-    // How far behind its scheduled time a rhythm sounds: the slack a late caller is allowed
-    // and, as for a key, the time its write needs to reach the server.
-    static constexpr double RhythmLeadSeconds =
-        std::chrono::duration<double>(Schedule::RhythmSlack).count() + KeyLeadSeconds;
+    // How far behind its scheduled time a rhythm sounds: as a key, the time its write needs
+    // to reach the server (its caller is early by the slack it may be late by).
+    static constexpr double RhythmLeadSeconds = KeyLeadSeconds;
     // On a server that does not rewind, how far past what it has taken a tone may start:
     // one graph cycle (the server takes a whole cycle at a time, and what it has taken is
     // known only as of its last report; 5.3 ms is the shortest pipewire-pulse runs) and a

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""The first key after a rest answers as quickly as any other. Ten presses on an awake
-stream give the awake figure (key event at the X server to half amplitude at the sink,
-median and spread); then, after each rest (seconds, 36 by default; the stream rests after
+"""The first key after the program starts, and the first after a rest, answer as quickly as
+any other. The first press after the start must come within START_LIMIT_MS of the awake
+median; ten presses after it on an awake stream give the awake figure (key event at the X
+server to half amplitude at the sink, median and spread); then, after each rest (seconds, 36 by default; the stream rests after
 30 s without a tone), the first press must sound as one unbroken tone, key its dot, and
 come within LIMIT_MS of the awake presses (of the slowest: one press lands anywhere in a
 PipeWire graph cycle, some 5 ms). The median over all rests is printed beside the awake
@@ -25,6 +26,7 @@ report = "--report" in sys.argv
 quivel = args[0]
 RESTS = [float(a) for a in args[1:]] or [36.0]
 LIMIT_MS = 2.0
+START_LIMIT_MS = 5.0
 IDLE_AFTER = 30.0  # the program's promise: no CPU this long after the last tone
 
 
@@ -71,15 +73,22 @@ def attempt():
         keyboard = Keyboard()
         program.click(KEY_FIELD)
         program.key("Delete")
-        awake, tones, _ = presses(keyboard, os.path.join(tmp, "awake.raw"), 10)
+        series, tones, _ = presses(keyboard, os.path.join(tmp, "awake.raw"), 11)
         # A press heard as two is a fault of its own, which program_key.py tells; here it
         # spoils the awake figure, so the attempt is made again.
-        checks.true(f"ten presses awake, ten tones (got {len(tones)})", len(tones) == 10)
-        if len(tones) != 10:
+        checks.true(f"eleven presses after the start, eleven tones (got {len(tones)})",
+                    len(tones) == 11)
+        if len(tones) != 11:
             return checks
+        started, awake = series[0], series[1:]
         awake_ms = statistics.median(awake)
         print(f"awake: key to tone {awake_ms:.1f} ms (median of 10; "
               f"{min(awake):.1f} to {max(awake):.1f})")
+        print(f"first key after the start: key to tone {started:.1f} ms")
+        if not report:
+            checks.true(f"the first key after the start within {START_LIMIT_MS} ms of the awake "
+                        f"median ({started:.1f} ms; awake {awake_ms:.1f} ms)",
+                        started <= awake_ms + START_LIMIT_MS)
         rested = []
         for rest in RESTS:
             program.key("Delete")  # empties the fields: the rest's press keys one dot

@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: MIT
 """Som answers at once: 10 mouse clicks on Som, 10 Alt+S and 10 Enter, each timed from the
 event reaching the X server to the first tone's half amplitude at the sink's monitor,
-within LIMIT_MS (on PipeWire the median; see WORST_MS); and the training window's character as quickly after its half-second
-wait, from the answer's key. A rhythm sounds a lead behind its schedule, so that a late
-window thread still lands every tone on time; the lead must stay short enough that Som
-feels immediate.
+the median within LIMIT_MS and every one within WORST_MS; and the training window's
+character as quickly after its half-second wait, from the answer's key. A rhythm sounds
+the short lead of a key behind its schedule (its caller hands each start and stop over
+ahead of its time), so Som answers as quickly as a key.
 Usage: program_som_latency.py QUIVEL [--report] (--report prints the latencies and checks
 nothing about them)"""
 import ctypes
@@ -20,11 +20,11 @@ from recording import Checks, Recorder, analyze, errors_summary, retry
 quivel = sys.argv[1]
 report = "--report" in sys.argv
 TRIES = 10
-LIMIT_MS = 40
+PIPEWIRE = bool(os.environ.get("QUIVEL_PIPEWIRE_PID"))
 # PipeWire does not rewind: a rhythm's first tone waits for what the server has already
-# taken from the queue, which varies by a graph cycle or so. There the median is held to
-# the limit and the worst to a few milliseconds more.
-WORST_MS = 45 if os.environ.get("QUIVEL_PIPEWIRE_PID") else LIMIT_MS
+# taken from the queue, which varies by a graph cycle or so.
+LIMIT_MS = 25 if PIPEWIRE else 12
+WORST_MS = 35 if PIPEWIRE else 20
 TRAINING_WAIT_MS = 500  # the training window's pause before it plays the next character
 
 

@@ -50,6 +50,24 @@ TEST(Schedule, WithinARhythmLateWakeUpsAndWorkDoNotAddUp) {
     }
 }
 
+TEST(Schedule, WithinARhythmAWaitWakesItsCallerTheSlackBeforeItsDeadline) {
+    // So that each start and stop reaches the sound service ahead of its time; a caller
+    // woken that early is on its schedule, not ahead of it.
+    Schedule schedule;
+    EXPECT_EQ(schedule.WakeTime(T0 + 100ms), T0 + 100ms) << "outside a rhythm";
+    schedule.BeginRhythm(T0);
+    schedule.Event(T0);
+    const Time deadline = schedule.Wait(T0, 100ms);
+    const Time woken = schedule.WakeTime(deadline);
+    EXPECT_EQ(woken, deadline - Schedule::RhythmSlack);
+    const Schedule::Moment event = schedule.Event(woken, Schedule::Kind::Stop);
+    EXPECT_EQ(event.at, deadline);
+    EXPECT_TRUE(event.continues);
+    EXPECT_EQ(schedule.Wait(woken, 100ms), deadline + 100ms);
+    schedule.EndRhythm();
+    EXPECT_EQ(schedule.WakeTime(T0 + 500ms), T0 + 500ms) << "after the rhythm";
+}
+
 TEST(Schedule, AStallBeyondTheSlackStartsAnewWithoutShorteningWhatFollows) {
     Schedule schedule;
     schedule.BeginRhythm(T0);

@@ -37,10 +37,13 @@ TEST_F(TonePlacementAt96k, WhereAToneStarts) {
         std::optional<std::int64_t> taken;
         std::int64_t frame; // the middle of the start's ramp
     } rows[] = {
-        // A rhythm sounds 28 ms (20 ms of slack and 8 ms to reach the server) after its
-        // scheduled time, however late the call: its gaps keep their lengths.
-        {"rhythm, on time", {At(100), true, true}, At(100), {}, 128 * Ms + HalfRamp},
-        {"rhythm, 19 ms late", {At(100), true, true}, At(119), {}, 128 * Ms + HalfRamp},
+        // A rhythm sounds 8 ms (to reach the server) after its scheduled time, however
+        // early the call (its caller wakes ahead) and up to 4 ms late: its gaps keep their
+        // lengths...
+        {"rhythm, handed over ahead", {At(100), true, true}, At(80), {}, 108 * Ms + HalfRamp},
+        {"rhythm, 4 ms late", {At(100), true, true}, At(104), {}, 108 * Ms + HalfRamp},
+        // ...and a start handed over later than that sounds at the least lead.
+        {"rhythm, 19 ms late", {At(100), true, false}, At(119), {}, 123 * Ms + HalfRamp},
         // A key sounds 8 ms after it moved...
         {"key, at once", {At(10), false, false, true}, At(12), {}, 18 * Ms + HalfRamp},
         // ...but never closer than 4 ms to what plays now, whatever its stamp says.
@@ -127,7 +130,17 @@ TEST_F(TonePlacementAt96k, ARhythmThatWaitedForTheServerKeepsItsGapsAfterThat) {
     EXPECT_EQ(late - first, 200 * Ms);
     EXPECT_EQ(placement.Start({At(340), true, true}, At(341), 330 * Ms) - late, 80 * Ms);
     // The next rhythm is on its lead again.
-    EXPECT_EQ(placement.Start({At(900), true, false}, At(900), 900 * Ms), 928 * Ms + HalfRamp);
+    EXPECT_EQ(placement.Start({At(900), true, false}, At(900), 900 * Ms), 908 * Ms + HalfRamp);
+}
+
+TEST_F(TonePlacementAt96k, ARhythmWhoseCallerWokeLateKeepsItsGapsAfterThat) {
+    // Handed over ahead, then once 15 ms after its time: that start sounds at the least
+    // lead, 11 ms late, and the starts after it as much later.
+    const std::int64_t first = placement.Start({At(100), true, false}, At(80), {});
+    EXPECT_EQ(first, 108 * Ms + HalfRamp);
+    const std::int64_t late = placement.Start({At(180), true, true}, At(195), {});
+    EXPECT_EQ(late - first, 91 * Ms);
+    EXPECT_EQ(placement.Start({At(260), true, true}, At(240), {}) - late, 80 * Ms);
 }
 
 } // namespace
