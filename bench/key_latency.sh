@@ -6,8 +6,10 @@
 # step-up shows there). Also the same with 8 busy processes, with the tone length against
 # the hold; the time from a click on Som, Alt+S or Enter to the sound, and the training window's
 # character after its wait (tests/e2e/program_som_latency.py);
-# and, in the same run so that the ratio holds on a noisy machine, a peer: xcwcp's straight
-# key, idle and with 8 busy processes (bench/peer_key_latency.py; apt-get install xcwcp).
+# and, in the same run so that the ratio holds on a noisy machine, peers: xcwcp's straight
+# key, idle and with 8 busy processes (bench/peer_key_latency.py; apt-get install xcwcp), and
+# beside Som, cw sending a line as soon as it reads it (bench/peer_cw_latency.py; apt-get
+# install cw).
 # PipeWire runs its graph at the shortest cycle any client asks for. The recorder asks for a
 # short one, so a third series records with a long one (QUIVEL_TEST_MONITOR_MSEC=100): the
 # graph then runs at the cycle the program alone asks for, as on a desktop with no other
@@ -27,6 +29,7 @@ for server in pulseaudio pipewire; do
     /usr/bin/python3 tests/e2e/program_som_latency.py "$quivel" --report 2>&1 |
     grep -E "to sound" || true
   scripts/with-private-servers.sh --a11y "${option[@]}" /usr/bin/python3 bench/peer_key_latency.py
+  scripts/with-private-servers.sh "${option[@]}" /usr/bin/python3 bench/peer_cw_latency.py
 done
 echo "== pipewire, no other low-latency client"
 QUIVEL_TEST_MONITOR_MSEC=100 QUIVEL_TEST_LOCALE=C scripts/with-private-servers.sh --a11y \

@@ -2,8 +2,10 @@
 #include "platform/PulseSoundService.h"
 
 #include "platform/PulseContext.h"
+#include "platform/PulseStream.h"
 #include "platform/PulseVolume.h"
 #include "platform/WaveHeader.h"
+#include "platform/sound/DueWorker.h"
 #include "platform/sound/StreamLifecycle.h"
 #include "platform/sound/StreamTimeline.h"
 #include "platform/sound/ToneMixer.h"
@@ -13,10 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -25,43 +23,23 @@
 namespace platform {
 
 namespace {
-
 using Steady = std::chrono::steady_clock;
 using Action = StreamLifecycle::Action;
 using Phase = StreamLifecycle::Phase;
-
-constexpr std::uint32_t Channels = 2; // always two, so left and right volume act on any image
-
-// The queue of samples the server holds for us. Deep enough that a busy machine, which
-// may keep the loop's thread from refilling it for a good part of a second, does not
-// starve the output; a tone does not wait for it, since a start or a stop rewrites the
-// queued samples.
-constexpr double QueueSeconds = 0.400;
-
-struct StreamDeleter {
-    void operator()(pa_stream* s) const {
-        pa_stream_set_write_callback(s, nullptr, nullptr);
-        pa_stream_set_underflow_callback(s, nullptr, nullptr);
-        pa_stream_set_state_callback(s, nullptr, nullptr);
-        pa_stream_disconnect(s);
-        pa_stream_unref(s);
-    }
-};
-
 } // namespace
 
-struct PulseSoundService::Impl {
+struct PulseSoundService::Impl final : PulseStream::Listener {
     Impl(std::string name, std::string id)
         : context(std::move(name), id),
           volume(
-              context, id, [this] { return StreamReady() ? stream.get() : nullptr; },
+              context, id, [this] { return StreamReady() ? stream->Raw() : nullptr; },
               [this] { DropLink(PulseContext::NoAnswer); },
               [this] {
                   return context.ConnectNow() && OpenStream(rate ? rate : 96000, bits ? bits : 16);
               }) {}
 
     PulseContext context;
-    std::unique_ptr<pa_stream, StreamDeleter> stream;
+    std::unique_ptr<PulseStream> stream;
     std::uint32_t rate = 0, bits = 0; // the stream's format
     // What the stream is doing and what comes next: opening, playing, resting, stalled.
     // Told every event, and read, with the loop locked, on whichever thread.
@@ -71,8 +49,6 @@ struct PulseSoundService::Impl {
     std::unique_ptr<ToneMixer> mixer;
     std::unique_ptr<StreamTimeline> timeline;
     std::unique_ptr<TonePlacement> placement;
-    std::int64_t writeIndex = 0; // frames written to the stream so far
-    std::vector<float> mixBuffer;
     PulseVolume volume;
     // Only the caller's thread: who hears of sound coming and going, and what it heard last.
     std::function<void(bool)> availability;
@@ -86,51 +62,12 @@ struct PulseSoundService::Impl {
     // Connecting and opening a stream wait on the server, which may be starting up for
     // seconds (a restarted PipeWire links no stream until its session manager runs): that
     // is done on a thread of its own, never on the caller's, and so is opening the corked
-    // stream for a rest and asking a woken one's position. The thread holds no state of
-    // the stream's: woken (`rung`) or at the moment the lifecycle named, it asks the
-    // lifecycle what to do.
-    std::mutex bellMutex;
-    std::condition_variable bell;
-    bool rung = false, ending = false; // (bellMutex)
-    std::thread setupThread;
-
-    void Ring() {
-        {
-            const std::lock_guard guard(bellMutex);
-            rung = true;
-        }
-        bell.notify_one();
-    }
-
-    void SetUpStreams() {
-        Steady::time_point due = StreamLifecycle::Never;
-        std::unique_lock guard(bellMutex);
-        for (;;) {
-            while (!rung && !ending && Steady::now() < due) {
-                if (due == StreamLifecycle::Never)
-                    bell.wait(guard);
-                else
-                    bell.wait_until(guard, due);
-            }
-            if (ending) return;
-            rung = false;
-            guard.unlock();
-            {
-                const std::lock_guard lock(context);
-                due = DoSetupWork();
-            }
-            guard.lock();
-        }
-    }
-
-    void EndSetUp() {
-        {
-            const std::lock_guard guard(bellMutex);
-            ending = true;
-        }
-        bell.notify_one();
-        if (setupThread.joinable()) setupThread.join();
-    }
+    // stream for a rest and asking a woken one's position. Rung, or at the moment the
+    // lifecycle named, it asks the lifecycle what to do.
+    DueWorker setupThread{[this] {
+        const std::lock_guard lock(context);
+        return DoSetupWork();
+    }};
 
     // --- all below run with the loop locked ---
 
@@ -161,13 +98,10 @@ struct PulseSoundService::Impl {
     void Tell(StreamLifecycle::Step step) {
         if (step.action == Action::OpenLater || step.action == Action::AskRest ||
             step.action == Action::AskPositionAt)
-            Ring();
+            setupThread.Ring();
     }
 
-    std::size_t FrameBytes() const { return bits / 8 * Channels; }
-    bool StreamReady() const {
-        return stream && pa_stream_get_state(stream.get()) == PA_STREAM_READY;
-    }
+    bool StreamReady() const { return stream && stream->Ready(); }
 
     // A stream the lifecycle counts on has ended on the server's side.
     bool StreamThere() {
@@ -180,11 +114,10 @@ struct PulseSoundService::Impl {
     // thread at the moments the lifecycle names.
     void AskPosition() {
         if (!StreamThere()) return;
-        pa_operation* op = pa_stream_update_timing_info(
-            stream.get(),
+        pa_operation* op = stream->AskTiming(
             [](pa_stream* s, int, void* self) {
                 auto* d = static_cast<Impl*>(self);
-                if (s == d->stream.get()) d->life.PositionAnswered(Steady::now());
+                if (d->IsOurs(s)) d->life.PositionAnswered(Steady::now());
             },
             this);
         if (op)
@@ -192,6 +125,10 @@ struct PulseSoundService::Impl {
         else
             life.PositionAnswered(Steady::now()); // none is out
     }
+
+    // An answer or an event from the service's stream, not one that has given its place.
+    bool IsOurs(const pa_stream* s) const { return stream && s == stream->Raw(); }
+    bool IsOurs(const PulseStream& s) const { return &s == stream.get(); }
 
     // The stream is gone with the link: the setup thread tries again from now on, so that
     // the sound is back as soon as the server answers, not only at the play after.
@@ -213,65 +150,18 @@ struct PulseSoundService::Impl {
         WantStreamBack();
     }
 
-    // A new stream starts from nothing: its timeline, its mixer and its queue.
+    // A new stream starts from nothing: its timeline and its mixer.
     void ResetPlayState() {
         mixer = std::make_unique<ToneMixer>(rate, ToneMixer::RampSeconds);
         timeline = std::make_unique<StreamTimeline>(rate);
         placement = std::make_unique<TonePlacement>(*timeline, mixer->RampFrames());
-        writeIndex = 0;
     }
 
     // A stream in the service's format, asked to connect; the caller waits for it. Its
     // requests for samples are answered only once it is the service's stream.
-    std::unique_ptr<pa_stream, StreamDeleter> ConnectStream(bool resting) {
-        pa_sample_spec sampleFormat{bits == 16 ? PA_SAMPLE_S16LE : PA_SAMPLE_U8, rate, Channels};
-        pa_channel_map map;
-        pa_channel_map_init_stereo(&map);
-        std::unique_ptr<pa_stream, StreamDeleter> made(
-            pa_stream_new(context.Context(), "Morse", &sampleFormat, &map));
-        if (!made) return made;
-        pa_stream_set_state_callback(
-            made.get(), [](pa_stream*, void* self) { PulseContext::Signal(self); }, &context);
-        pa_stream_set_write_callback(
-            made.get(),
-            [](pa_stream* s, std::size_t bytes, void* self) {
-                auto* d = static_cast<Impl*>(self);
-                if (s == d->stream.get()) d->WriteAhead(bytes);
-            },
-            this);
-        pa_stream_set_underflow_callback(
-            made.get(),
-            [](pa_stream* s, void* self) {
-                auto* d = static_cast<Impl*>(self);
-                if (s == d->stream.get()) d->life.RanDry();
-            },
-            this);
-        const auto frameBytes = static_cast<std::uint32_t>(FrameBytes());
-        const auto bytes = [&](double seconds) {
-            return static_cast<std::uint32_t>(seconds * rate) * frameBytes;
-        };
-        pa_buffer_attr attr{};
-        attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = bytes(QueueSeconds);
-        attr.prebuf = 0; // never stall waiting for data: silence keeps the stream running
-        attr.minreq = bytes(0.002);
-        attr.fragsize = static_cast<std::uint32_t>(-1);
+    std::unique_ptr<PulseStream> ConnectStream(PulseStream::Kind kind) {
         const std::optional<pa_cvolume> given = volume.ForNewStream();
-        // PipeWire cannot rewind what its graph has taken, so a tone starts only after the
-        // graph's next cycles: asking for early requests makes pipewire-pulse ask the graph
-        // for a cycle as short as our minreq allows (its least, some 5 ms), where the
-        // deep queue alone would let it run cycles of 40 ms and more on a desktop with
-        // no other low-latency client. PulseAudio rewinds instead, and early requests
-        // would only wake it more often.
-        // (The two latency flags exclude each other.)
-        const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_INTERPOLATE_TIMING |
-            (resting ? PA_STREAM_START_CORKED : PA_STREAM_AUTO_TIMING_UPDATE) |
-            (context.ServerRewinds() ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_EARLY_REQUESTS));
-        if (pa_stream_connect_playback(made.get(), nullptr, &attr, flags, given ? &*given : nullptr,
-                                       nullptr) < 0)
-            made.reset();
-        return made;
+        return PulseStream::Connect(context, rate, bits, kind, given ? &*given : nullptr, *this);
     }
 
     bool OpenStream(std::uint32_t streamRate, std::uint32_t streamBits) {
@@ -280,12 +170,10 @@ struct PulseSoundService::Impl {
         bits = streamBits;
         life.OpenStarted(Steady::now());
         ResetPlayState();
-        stream = ConnectStream(false);
+        stream = ConnectStream(PulseStream::Kind::Playing);
         const PulseContext::Setup setup =
-            stream ? context.AwaitSetup(
-                         [&] { return StreamReady(); },
-                         [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream.get())); },
-                         [&] { stream.reset(); })
+            stream ? context.AwaitSetup([&] { return stream->Ready(); },
+                                        [&] { return stream->Failed(); }, [&] { stream.reset(); })
                    : PulseContext::Setup::Refused;
         if (setup != PulseContext::Setup::Ready) {
             stream.reset();
@@ -303,11 +191,10 @@ struct PulseSoundService::Impl {
     // stays, to rest at the next long silence.
     void Rest() {
         if (!StreamThere()) return;
-        std::unique_ptr<pa_stream, StreamDeleter> resting = ConnectStream(true);
-        pa_stream* made = resting.get();
+        std::unique_ptr<PulseStream> resting = ConnectStream(PulseStream::Kind::Resting);
+        PulseStream* made = resting.get();
         const PulseContext::Setup setup =
-            made ? context.AwaitSetup([&] { return pa_stream_get_state(made) == PA_STREAM_READY; },
-                                      [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(made)); },
+            made ? context.AwaitSetup([&] { return made->Ready(); }, [&] { return made->Failed(); },
                                       [&] {
                                           resting.reset();
                                           stream.reset();
@@ -324,7 +211,7 @@ struct PulseSoundService::Impl {
         // Without it, it would count the whole rest as played, and on PipeWire the first
         // tone after the wake would be placed that far ahead.
         if (setup == PulseContext::Setup::Ready &&
-            !context.Finish(pa_stream_update_timing_info(made, &SignalDone, &context)))
+            !context.Finish(made->AskTiming(&SignalDone, &context)))
             resting.reset();
         if (!StreamThere()) return;
         const Steady::time_point now = Steady::now();
@@ -340,114 +227,60 @@ struct PulseSoundService::Impl {
         stream = std::move(resting);
         ResetPlayState();
         // Its first request for samples may have come before it took its place.
-        const std::size_t writable = pa_stream_writable_size(stream.get());
-        if (writable != static_cast<std::size_t>(-1) && writable > 0) WriteAhead(writable);
+        if (const std::size_t writable = stream->Writable()) WantsSamples(*stream, writable);
         volume.StreamRuns();
     }
 
-    // Writes the frames from..to: frames before writeIndex again (replacing what is queued),
-    // the rest as new data. The server may hand out a smaller buffer than asked for, so
-    // this goes on until every frame is written.
-    void WriteFrames(std::int64_t from, std::int64_t to) {
-        const std::size_t frameBytes = FrameBytes();
-        while (StreamReady() && from < to) {
-            std::size_t bytes = static_cast<std::size_t>(to - from) * frameBytes;
-            void* buffer = nullptr;
-            if (pa_stream_begin_write(stream.get(), &buffer, &bytes) < 0 || !buffer) return;
-            const auto frames =
-                std::min<std::int64_t>(static_cast<std::int64_t>(bytes / frameBytes), to - from);
-            if (frames <= 0) {
-                pa_stream_cancel_write(stream.get());
-                return;
-            }
-            auto* out = static_cast<std::uint8_t*>(buffer);
-            const std::size_t length = static_cast<std::size_t>(frames) * frameBytes;
-            if (mixer->SilentBetween(from, from + frames)) {
-                // Most of the time the stream plays silence: no mixing, no conversion.
-                std::memset(out, bits == 16 ? 0 : 0x80, length);
-            } else {
-                mixBuffer.resize(static_cast<std::size_t>(frames) * 2);
-                mixer->Mix(from, frames, mixBuffer.data());
-                for (float v : mixBuffer)
-                    out = PutSample(out, v);
-            }
-            const std::int64_t offset = (from - writeIndex) * static_cast<std::int64_t>(frameBytes);
-            if (pa_stream_write(stream.get(), buffer, length, nullptr, offset, PA_SEEK_RELATIVE) <
-                0)
-                return;
-            // The server's write index now stands after these frames; keep ours with it.
-            writeIndex = from + frames;
-            from += frames;
-        }
-    }
-
-    // One sample in the stream's format; returns the position after it.
-    std::uint8_t* PutSample(std::uint8_t* out, float v) const {
-        v = std::clamp(v, -1.0f, 1.0f);
-        if (bits == 16) {
-            const auto sample = static_cast<std::int16_t>(std::lrint(v * 32767.0f));
-            std::memcpy(out, &sample, 2);
-            return out + 2;
-        }
-        *out = static_cast<std::uint8_t>(std::lrint(v * 127.0f) + 128);
-        return out + 1;
-    }
-
     // The server asks for more: silence or the tones, and after a long silence, rest.
-    void WriteAhead(std::size_t bytes) {
-        const auto frames = static_cast<std::int64_t>(bytes / FrameBytes());
-        WriteFrames(writeIndex, writeIndex + frames);
-        mixer->Prune(writeIndex);
+    void WantsSamples(PulseStream& asking, std::size_t bytes) override {
+        if (!IsOurs(asking)) return;
+        const std::int64_t from = stream->WriteIndex();
+        const auto frames = static_cast<std::int64_t>(bytes / stream->FrameBytes());
+        stream->Write(from, from + frames, *mixer);
+        mixer->Prune(stream->WriteIndex());
         const StreamLifecycle::Step step =
-            life.WriteRequest(Steady::now(), mixer->SoundingAfter(writeIndex - frames));
+            life.WriteRequest(Steady::now(), mixer->SoundingAfter(stream->WriteIndex() - frames));
         if (step.action == Action::Cork)
             CorkIdle();
         else
             Tell(step);
     }
 
+    void RanDry(PulseStream& asking) override {
+        if (IsOurs(asking)) life.RanDry();
+    }
+
     void CorkIdle() {
         // Not waited for: this may run on the loop's thread.
-        if (pa_operation* op = pa_stream_cork(stream.get(), 1, nullptr, nullptr))
-            pa_operation_unref(op);
+        if (pa_operation* op = stream->Cork(true, nullptr, nullptr)) pa_operation_unref(op);
         // The setup thread hears now, rather than at its next question, that no more are
         // due, so that the rest is quiet from its start.
-        Ring();
+        setupThread.Ring();
     }
 
     static void SignalDone(pa_stream*, int, void* context) { PulseContext::Signal(context); }
 
-    // The frame playing now by the server's (interpolated) clock; without a report, the
-    // timeline's own.
+    // The frame playing now by the server's clock; without a report, the timeline's own.
     std::int64_t PlayingFrame(Steady::time_point now) const {
-        pa_usec_t usec = 0;
-        if (StreamReady() && pa_stream_get_time(stream.get(), &usec) == 0)
-            return static_cast<std::int64_t>(usec * rate / PA_USEC_PER_SEC);
-        return timeline->FrameAt(now);
-    }
-
-    // How far the server has taken samples from our queue by now: its last report carried
-    // forward at the stream's rate.
-    std::int64_t TakenFrame() const {
-        const pa_timing_info* t = StreamReady() ? pa_stream_get_timing_info(stream.get()) : nullptr;
-        if (!t || t->read_index_corrupt) return writeIndex;
-        timeval now;
-        pa_gettimeofday(&now);
-        const auto age = static_cast<std::int64_t>(pa_timeval_diff(&now, &t->timestamp));
-        return t->read_index / static_cast<std::int64_t>(FrameBytes()) +
-               (t->playing ? age * rate / static_cast<std::int64_t>(PA_USEC_PER_SEC) : 0);
+        const std::optional<std::int64_t> playing = stream ? stream->PlayingFrame() : std::nullopt;
+        return playing ? *playing : timeline->FrameAt(now);
     }
 
     // On a server that does not rewind (it takes a graph cycle's samples at a time), how
     // far it has taken them: nothing before that frame can change any more.
     std::optional<std::int64_t> Taken() const {
         if (context.ServerRewinds()) return std::nullopt;
-        return TakenFrame();
+        return stream->TakenFrame();
+    }
+
+    // Rewrites what is queued from `from` on, to carry a start's or a stop's change.
+    void Rewrite(std::int64_t from) {
+        if (from < stream->WriteIndex()) stream->Write(from, stream->WriteIndex(), *mixer);
     }
 
     static void ProbeAnswered(pa_stream* s, int, void* self) {
         auto* d = static_cast<Impl*>(self);
-        if (s != d->stream.get()) return;
+        if (!d->IsOurs(s)) return;
         // After a stall, what the server still holds of ours was placed for moments that
         // have passed: it is silenced now; the next start opens a new stream.
         if (d->life.ProbeAnswered(Steady::now()).action != Action::CutQueued ||
@@ -457,7 +290,7 @@ struct PulseSoundService::Impl {
         const std::int64_t playing = d->PlayingFrame(now);
         if (const std::optional<std::int64_t> changed =
                 d->mixer->CutAt(std::max(playing, d->Taken().value_or(playing))))
-            d->WriteFrames(std::max(*changed, playing), d->writeIndex);
+            d->Rewrite(std::max(*changed, playing));
     }
 
     // What a start waits for on the server, on the caller's thread, as the lifecycle has
@@ -472,7 +305,7 @@ struct PulseSoundService::Impl {
             case Action::OpenLater:
                 wantedRate = format.rate;
                 wantedBits = format.bits;
-                Ring();
+                setupThread.Ring();
                 return false;
             case Action::Reopen:
                 // After a stall the stream's queue holds what was placed meanwhile, and
@@ -483,7 +316,7 @@ struct PulseSoundService::Impl {
                 if (!OpenStream(format.rate, format.bits)) return false;
                 break;
             case Action::Uncork:
-                if (!context.Finish(pa_stream_cork(stream.get(), 0, &SignalDone, &context))) {
+                if (!context.Finish(stream->Cork(false, &SignalDone, &context))) {
                     DropLink(PulseContext::NoAnswer);
                     return false;
                 }
@@ -491,8 +324,7 @@ struct PulseSoundService::Impl {
                 Tell(life.Woken(Steady::now()));
                 break;
             case Action::ProbeAndStart:
-                if (pa_operation* op =
-                        pa_stream_update_timing_info(stream.get(), &ProbeAnswered, this)) {
+                if (pa_operation* op = stream->AskTiming(&ProbeAnswered, this)) {
                     pa_operation_unref(op);
                     life.ProbeSent(now);
                 }
@@ -508,8 +340,7 @@ struct PulseSoundService::Impl {
     // A new or woken stream's first moments are uneven (the server fills its queue and may
     // run ahead of it): the first tone goes by the server's word, asked anew.
     bool Anchored() {
-        if (!timeline->Anchored() &&
-            !context.Finish(pa_stream_update_timing_info(stream.get(), &SignalDone, &context))) {
+        if (!timeline->Anchored() && !context.Finish(stream->AskTiming(&SignalDone, &context))) {
             DropLink(PulseContext::NoAnswer);
             return false;
         }
@@ -526,8 +357,7 @@ struct PulseSoundService::Impl {
         const std::int64_t start = placement->Start(scheduled, now, Taken());
         mixer->Start(std::move(tone), loop, start, TonePlacement::AskedAt(scheduled, now));
         life.Sounded(now);
-        const std::int64_t rewriteFrom = start - mixer->RampFrames() / 2;
-        if (rewriteFrom < writeIndex) WriteFrames(rewriteFrom, writeIndex);
+        Rewrite(start - mixer->RampFrames() / 2);
     }
 
     void StopTones(Schedule::Moment scheduled) {
@@ -538,12 +368,12 @@ struct PulseSoundService::Impl {
         // silences the stream from when it was asked for, with the lead a start has, so a
         // key's tone lasts as long as the key was held.
         const std::optional<std::int64_t> changed =
-            scheduled.rhythm ? mixer->StopAll(scheduled.at, writeIndex)
+            scheduled.rhythm ? mixer->StopAll(scheduled.at, stream->WriteIndex())
                              : mixer->CutAt(placement->KeyStop(
                                    TonePlacement::AskedAt(scheduled, now), now, Taken()));
         // Frames already queued past the stop are written again; what has already been
         // played cannot change.
-        if (changed) WriteFrames(std::max(*changed, PlayingFrame(now)), writeIndex);
+        if (changed) Rewrite(std::max(*changed, PlayingFrame(now)));
     }
 };
 
@@ -553,12 +383,11 @@ PulseSoundService::PulseSoundService(std::string applicationName, std::string ap
         std::lock_guard lock(impl_->context);
         if (impl_->context.EnsureReady()) impl_->OpenStream(96000, 16);
     }
-    impl_->setupThread = std::thread([d = impl_.get()] { d->SetUpStreams(); });
 }
 
 PulseSoundService::~PulseSoundService() {
     Impl& d = *impl_;
-    d.EndSetUp();
+    d.setupThread.Stop();
     std::lock_guard lock(d.context);
     d.volume.End();
     d.stream.reset();
