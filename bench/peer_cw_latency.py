@@ -23,7 +23,7 @@ if not shutil.which("cw"):
 
 with tempfile.TemporaryDirectory() as tmp:
     log = open(os.path.join(tmp, "cw.log"), "w")
-    peer = subprocess.Popen(["cw", "-s", "p", "-t", "800", "-w", "20"], stdin=subprocess.PIPE,
+    peer = subprocess.Popen(["cw", "-s", "pulseaudio", "-t", "800", "-w", "20"], stdin=subprocess.PIPE,
                             stdout=log, stderr=log)
     try:
         time.sleep(2)  # its sound system open
