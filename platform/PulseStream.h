@@ -48,8 +48,6 @@ public:
     bool Ready() const;
     bool Failed() const;
     pa_stream* Raw() const { return stream_; }
-    std::uint32_t Rate() const { return rate_; }
-    std::uint32_t Bits() const { return bits_; }
     std::size_t FrameBytes() const { return bits_ / 8 * Channels; }
 
     // Frames written to the stream so far.

@@ -8,16 +8,15 @@ namespace platform {
 std::int64_t TonePlacement::Start(const Schedule::Moment& scheduled, Time now,
                                   std::optional<std::int64_t> taken) {
     if (scheduled.rhythm) {
-        const std::int64_t onTime =
-            timeline_.FrameAt(scheduled.at) + timeline_.Frames(RhythmLeadSeconds) + half_;
+        const std::int64_t lead = timeline_.Frames(RhythmLeadSeconds);
+        const std::int64_t onTime = timeline_.FrameAt(scheduled.at) + lead + half_;
         // A start may have to wait for what plays now (its caller was late) or for what the
         // server has taken (the rhythm's first, or one after the server stood still); the
         // rest of the rhythm waits as long, so that only the gap before it is longer and
         // none after it is shortened.
         if (!scheduled.continues) rhythmDelay_ = 0;
-        const std::int64_t soonest =
-            timeline_.FrameAt(now) + timeline_.Frames(LeastLeadSeconds) + half_;
-        const std::int64_t start = AfterTaken(std::max(onTime + rhythmDelay_, soonest), taken);
+        const std::int64_t start =
+            AfterTaken(KeyFrame(scheduled.at, now, lead + rhythmDelay_), taken);
         rhythmDelay_ = start - onTime;
         return start;
     }
