@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -26,6 +27,19 @@ namespace {
 using Steady = std::chrono::steady_clock;
 using Action = StreamLifecycle::Action;
 using Phase = StreamLifecycle::Phase;
+
+// How long a silent stream plays on before it rests: the lifecycle's own 30 s, unless
+// QUIVEL_REST_AFTER_MS names a shorter time (from 100 ms), so that tests of what happens
+// after a rest need not wait the whole of it.
+StreamLifecycle::Duration RestAfter() {
+    const char* asked = std::getenv("QUIVEL_REST_AFTER_MS");
+    if (!asked) return StreamLifecycle::IdleAfter;
+    char* end = nullptr;
+    const long ms = std::strtol(asked, &end, 10);
+    if (end == asked || *end != '\0' || ms < 100) return StreamLifecycle::IdleAfter;
+    return std::min<StreamLifecycle::Duration>(std::chrono::milliseconds(ms),
+                                               StreamLifecycle::IdleAfter);
+}
 } // namespace
 
 struct PulseSoundService::Impl final : PulseStream::Listener {
@@ -43,7 +57,7 @@ struct PulseSoundService::Impl final : PulseStream::Listener {
     std::uint32_t rate = 0, bits = 0; // the stream's format
     // What the stream is doing and what comes next: opening, playing, resting, stalled.
     // Told every event, and read, with the loop locked, on whichever thread.
-    StreamLifecycle life{PulseContext::ReconnectInterval};
+    StreamLifecycle life{PulseContext::ReconnectInterval, RestAfter()};
     // The format the setup thread opens a stream in (with the loop locked).
     std::uint32_t wantedRate = 0, wantedBits = 0;
     std::unique_ptr<ToneMixer> mixer;

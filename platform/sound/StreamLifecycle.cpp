@@ -95,7 +95,7 @@ void StreamLifecycle::NewStream() {
 // is in use, so that the sound is back by the time the user plays again.
 void StreamLifecycle::WantStream(Time now) {
     phase_ = Phase::Opening;
-    wantedUntil_ = now + IdleAfter;
+    wantedUntil_ = now + restAfter_;
     nextTry_ = now;
 }
 
@@ -188,7 +188,7 @@ Step StreamLifecycle::StreamGone(Time) {
 }
 
 Step StreamLifecycle::WriteRequest(Time now, bool sounding) {
-    if (sounding || !Uncorked() || phase_ == Phase::RestPending || now - lastSound_ < IdleAfter)
+    if (sounding || !Uncorked() || phase_ == Phase::RestPending || now - lastSound_ < restAfter_)
         return {};
     if (positions_ == Positions::Libpulse) {
         // Opening the corked stream waits on the server: not on the loop's thread.
@@ -245,7 +245,7 @@ Step StreamLifecycle::RestRefused(Time now) {
 }
 
 Step StreamLifecycle::RestOutcome(Time now, bool resting) {
-    if (Uncorked() && now - lastSound_ >= IdleAfter) {
+    if (Uncorked() && now - lastSound_ >= restAfter_) {
         phase_ = Phase::Resting;
         if (!resting) return {Action::Cork}; // libpulse's questions and all
         positions_ = Positions::Ours;

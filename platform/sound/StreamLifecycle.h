@@ -89,7 +89,10 @@ public:
     };
 
     // `retryInterval`: how soon the setup thread tries again after a failed open.
-    explicit StreamLifecycle(Duration retryInterval) : retryInterval_(retryInterval) {}
+    // `restAfter`: how long without a tone before the stream rests (IdleAfter but in tests
+    // that only need some rest to have happened).
+    explicit StreamLifecycle(Duration retryInterval, Duration restAfter = IdleAfter)
+        : retryInterval_(retryInterval), restAfter_(restAfter) {}
 
     Phase CurrentPhase() const { return phase_; }
     Positions PositionsAskedBy() const { return positions_; }
@@ -155,6 +158,7 @@ private:
     Step RestOutcome(Time now, bool resting);
 
     Duration retryInterval_;
+    Duration restAfter_;
     Phase phase_ = Phase::None;
     Positions positions_ = Positions::Libpulse;
     Time lastSound_{};

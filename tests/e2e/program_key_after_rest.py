@@ -27,7 +27,9 @@ quivel = args[0]
 RESTS = [float(a) for a in args[1:]] or [36.0]
 LIMIT_MS = 2.0
 START_LIMIT_MS = 10.0
-IDLE_AFTER = 30.0  # the program's promise: no CPU this long after the last tone
+# The program's promise: no CPU this long after the last tone (30 s, or what the test set
+# through QUIVEL_REST_AFTER_MS so as not to wait the whole rest).
+IDLE_AFTER = float(os.environ.get("QUIVEL_REST_AFTER_MS", 30000)) / 1000
 
 
 def cpu_ticks(pid):
