@@ -68,6 +68,14 @@ ExportOutcome RunExportJob(const ExportRequest& r, const ExportProgress& progres
         total += ExportFrames(piece, r.timing, r.settings.rate);
     std::int64_t done = 0, reported = -1;
     const std::int64_t step = std::max<std::int64_t>(1, total / 1000);
+    // Every part waits under a temporary name until all are whole, so the set on the disk
+    // is all earlier parts or all new ones.
+    std::vector<std::unique_ptr<SoundFileWriter>> written;
+    const auto failed = [&] {
+        if (pieces.size() > 1) outcome.message += SetKept;
+        outcome.files.clear();
+        return outcome;
+    };
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const std::string path = pieces.size() == 1 ? r.path : PartPath(r.path, i, pieces.size());
         SoundFileSettings settings = r.settings;
@@ -76,7 +84,7 @@ ExportOutcome RunExportJob(const ExportRequest& r, const ExportProgress& progres
                 " (" + std::to_string(i + 1) + "/" + std::to_string(pieces.size()) + ")";
         std::unique_ptr<SoundFileWriter> file =
             SoundFileWriter::Open(path, settings, outcome.message);
-        if (!file) return outcome;
+        if (!file) return failed();
         bool cancelled = false;
         const SampleSink sink = [&](const float* samples, std::size_t frames) {
             if (!file->Write(samples, frames, outcome.message)) return false;
@@ -96,10 +104,16 @@ ExportOutcome RunExportJob(const ExportRequest& r, const ExportProgress& progres
         if (cancelled) {
             outcome.result = ExportOutcome::Cancelled;
             outcome.message.clear();
+            outcome.files.clear();
             return outcome;
         }
-        if (!rendered || !file->Finish(outcome.message)) return outcome;
+        if (!rendered || !file->Complete(outcome.message)) return failed();
+        written.push_back(std::move(file));
         outcome.files.push_back(path);
+    }
+    if (!SoundFileWriter::NameTogether(written, outcome.message)) {
+        outcome.files.clear();
+        return outcome;
     }
     outcome.result = ExportOutcome::Written;
     return outcome;

@@ -6,15 +6,19 @@
 
 #include <sndfile.h>
 
+#include "platform/FileReplacement.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace curso {
 
@@ -125,6 +129,9 @@ std::string RateProblem(AudioFormat format, std::uint32_t rate) {
     return {};
 }
 
+const char* const SetKept =
+    "; nenhuma parte foi gravada, e as que já existiam ficaram como estavam";
+
 std::uint64_t WavBytes(std::int64_t frames) {
     return 44 + static_cast<std::uint64_t>(frames) * 2;
 }
@@ -137,11 +144,86 @@ std::optional<std::uint64_t> FreeBytesFor(const std::string& path) {
     return static_cast<std::uint64_t>(facts.f_bavail) * facts.f_frsize;
 }
 
+namespace {
+
+// The descriptor that names such as /dev/stdout or /proc/self/fd/1 stand for: the
+// process's own open file, written as it is (a pipe, a terminal, or the file a shell
+// opened with ">"), never a file replaced beside it.
+std::optional<int> DescriptorNamed(const std::string& path) {
+    if (path == "-" || path == "/dev/stdout") return STDOUT_FILENO;
+    if (path == "/dev/stderr") return STDERR_FILENO;
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (!path.starts_with(folder)) continue;
+        int fd = -1;
+        const char* end = path.data() + path.size();
+        const auto [stop, error] = std::from_chars(path.data() + folder.size(), end, fd);
+        if (error == std::errc() && stop == end && fd >= 0) return fd;
+    }
+    return std::nullopt;
+}
+
+// A character device or a pipe the name leads to (/dev/null, a named pipe), open for
+// writing; -1 for anything else. A link at the name is followed only when it is the
+// user's or the system's: another user's link could lead the sound onto any device the
+// user may write. Nothing is created or replaced here.
+int OpenDevice(const std::string& path, std::string& failure) {
+    struct stat named {};
+    struct stat facts {};
+    const auto device = [](const struct stat& f) {
+        return S_ISCHR(f.st_mode) || S_ISFIFO(f.st_mode);
+    };
+    if (::lstat(path.c_str(), &named) != 0 || ::stat(path.c_str(), &facts) != 0 || !device(facts))
+        return -1;
+    if (S_ISLNK(named.st_mode) && named.st_uid != ::geteuid() && named.st_uid != 0) return -1;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        failure = Reason(errno);
+        return -1;
+    }
+    // Changed since it was looked at: written the careful way instead.
+    if (::fstat(fd, &facts) != 0 || !device(facts)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string FolderShown(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+// Why a replacement could not start, as the user can act on it.
+std::string ReplacementProblem(const std::string& path,
+                               const platform::FileReplacement::Failure& failure) {
+    using Step = platform::FileReplacement::Step;
+    const std::string folder = Quoted(FolderShown(path));
+    switch (failure.step) {
+    case Step::Folder:
+        if (failure.error == ENOENT) return "a pasta " + folder + " não existe";
+        if (failure.error == ENOTDIR) return folder + " não é uma pasta";
+        break;
+    case Step::Name:
+        if (failure.error == EISDIR) return "é uma pasta; dê o nome de um arquivo";
+        if (failure.error == EINVAL) return "não é um arquivo comum";
+        if (failure.error == ELOOP) return "os links simbólicos formam um ciclo";
+        break;
+    case Step::Temporary:
+        if (failure.error == EACCES || failure.error == EPERM)
+            return "sem permissão para gravar na pasta " + folder;
+        break;
+    }
+    return Reason(failure.error);
+}
+
+} // namespace
+
 struct SoundFileWriter::State {
-    std::string path;      // the name the user gave
-    std::string temporary; // where a regular file is written until whole; empty: directly
-    bool earlier = false;  // a file of that name was there before
-    std::string target;    // the file the name leads to, through a symbolic link
+    std::string path; // the name the user gave
+    // A regular file is written to a temporary beside its name until whole; without a
+    // replacement the sound goes straight to `fd` (a device, a pipe, standard output).
+    std::unique_ptr<platform::FileReplacement> replacement;
+    bool earlier = false; // something held that name before
     int fd = -1;
     SNDFILE* file = nullptr;
     std::unique_ptr<Mp3Stream> mp3; // MP3 goes through LAME itself, on every core
@@ -155,10 +237,9 @@ struct SoundFileWriter::State {
         mp3.reset();
         if (file) sf_close(file);
         file = nullptr;
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0 && !replacement) ::close(fd);
         fd = -1;
-        if (!temporary.empty()) ::unlink(temporary.c_str());
-        temporary.clear();
+        replacement.reset(); // the temporary goes with it
     }
 };
 
@@ -173,78 +254,33 @@ std::unique_ptr<SoundFileWriter> SoundFileWriter::Open(const std::string& path,
                                                        std::string& error) {
     auto state = std::make_unique<State>();
     state->path = path == "-" ? "saída padrão" : path;
-    namespace fs = std::filesystem;
-    std::string target = path;
-    if (path == "-") {
-        state->fd = ::dup(STDOUT_FILENO);
-        if (state->fd < 0) {
-            error = state->Failure(Reason(errno));
-            return nullptr;
-        }
-    } else {
-        struct stat facts {};
-        std::error_code ignored;
-        // A symbolic link is written through, as a plain write would.
-        if (::lstat(path.c_str(), &facts) == 0 && S_ISLNK(facts.st_mode))
-            target = fs::weakly_canonical(path, ignored).string();
-        const bool exists = ::stat(target.c_str(), &facts) == 0;
-        if (exists && S_ISDIR(facts.st_mode)) {
-            error = state->Failure("é uma pasta; dê o nome de um arquivo");
-            return nullptr;
-        }
-        if (exists && !S_ISREG(facts.st_mode)) {
-            // A device or a pipe such as /dev/null or /dev/stdout takes the sound directly.
-            state->fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-            if (state->fd < 0) {
-                error = state->Failure(Reason(errno));
-                return nullptr;
-            }
+    std::string problem;
+    if (const std::optional<int> descriptor = DescriptorNamed(path)) {
+        state->fd = ::fcntl(*descriptor, F_DUPFD_CLOEXEC, 0);
+        if (state->fd < 0) problem = Reason(errno);
+    } else if (state->fd = OpenDevice(path, problem); state->fd < 0 && problem.empty()) {
+        platform::FileReplacement::Failure failure;
+        state->replacement = platform::FileReplacement::Open(path, 0666, failure);
+        if (state->replacement) {
+            state->earlier = state->replacement->Existed();
+            // Written as root over a user's file, the file stays the user's; an ordinary
+            // user writing over a file of another's makes it their own, as before.
+            if (state->replacement->MakeTemporary(failure))
+                state->fd = state->replacement->Fd();
+            else
+                problem = ReplacementProblem(path, failure);
         } else {
-            state->earlier = exists;
-            if (exists && ::access(target.c_str(), W_OK) != 0) {
-                error = state->Failure(Reason(errno));
-                return nullptr;
-            }
-            const fs::path folder = fs::path(target).parent_path();
-            const std::string shownFolder = folder.empty() ? "." : folder.string();
-            struct stat folderFacts {};
-            if (::stat(shownFolder.c_str(), &folderFacts) != 0) {
-                error = state->Failure(errno == ENOENT
-                                           ? "a pasta " + Quoted(shownFolder) + " não existe"
-                                           : Reason(errno));
-                return nullptr;
-            }
-            if (!S_ISDIR(folderFacts.st_mode)) {
-                error = state->Failure(Quoted(shownFolder) + " não é uma pasta");
-                return nullptr;
-            }
-            std::string hidden = fs::path(target).filename().string();
-            hidden.insert(0, 1, '.');
-            hidden += ".XXXXXX";
-            std::string pattern = (folder / hidden).string();
-            state->fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-            if (state->fd < 0) {
-                const int why = errno;
-                error =
-                    state->Failure(why == EACCES || why == EPERM
-                                       ? "sem permissão para gravar na pasta " + Quoted(shownFolder)
-                                       : Reason(why));
-                return nullptr;
-            }
-            state->temporary = pattern;
-            // The new file gets the earlier one's mode, or a new file's usual one.
-            mode_t mode = 0;
-            if (exists) {
-                mode = facts.st_mode & 07777;
-            } else {
-                const mode_t mask = ::umask(0);
-                ::umask(mask);
-                mode = 0666 & ~mask;
-            }
-            ::fchmod(state->fd, mode);
+            // An earlier file that could not be opened for writing stays as it was.
+            const int e = failure.error;
+            state->earlier = failure.step == platform::FileReplacement::Step::Name && e != EISDIR &&
+                             e != EINVAL && e != ELOOP && e != ENOENT;
+            problem = ReplacementProblem(path, failure);
         }
     }
-    state->target = target;
+    if (!problem.empty()) {
+        error = state->Failure(problem);
+        return nullptr;
+    }
     if (settings.format == AudioFormat::Wav && !Seekable(state->fd)) {
         error = state->Failure("WAV não pode ser gravado num pipe; use --formato flac, ogg, "
                                "opus ou mp3");
@@ -301,14 +337,18 @@ bool SoundFileWriter::Write(const float* samples, std::size_t frames, std::strin
     }
     errno = 0;
     const auto count = static_cast<sf_count_t>(frames);
-    if (sf_write_float(state_->file, samples, count) == count) return true;
+    // The Ogg encoders count samples as taken even when writing their pages failed (a
+    // reader that closed the pipe); the file's error says so.
+    if (sf_write_float(state_->file, samples, count) == count &&
+        sf_error(state_->file) == SF_ERR_NO_ERROR)
+        return true;
     const int why = errno;
     error = state_->Failure(why ? Reason(why) : sf_strerror(state_->file));
     state_->Abandon();
     return false;
 }
 
-bool SoundFileWriter::Finish(std::string& error) {
+bool SoundFileWriter::Complete(std::string& error) {
     State& s = *state_;
     errno = 0;
     int why = 0;
@@ -319,14 +359,9 @@ bool SoundFileWriter::Finish(std::string& error) {
         why = errno ? errno : EIO;
     }
     s.file = nullptr;
-    if (!why && !s.temporary.empty() && ::fdatasync(s.fd) != 0) why = errno;
-    if (::close(s.fd) != 0 && !why) why = errno;
-    s.fd = -1;
-    if (!why && !s.temporary.empty()) {
-        if (::rename(s.temporary.c_str(), s.target.c_str()) != 0)
-            why = errno;
-        else
-            s.temporary.clear();
+    if (!s.replacement) {
+        if (::close(s.fd) != 0 && !why && errno != EINVAL) why = errno;
+        s.fd = -1;
     }
     if (why) {
         error = s.Failure(Reason(why));
@@ -334,6 +369,38 @@ bool SoundFileWriter::Finish(std::string& error) {
         return false;
     }
     return true;
+}
+
+bool SoundFileWriter::Finish(std::string& error) {
+    if (!Complete(error)) return false;
+    State& s = *state_;
+    if (!s.replacement) return true;
+    if (const int why = s.replacement->Commit()) {
+        error = s.Failure(Reason(why));
+        s.Abandon();
+        return false;
+    }
+    return true;
+}
+
+bool SoundFileWriter::NameTogether(const std::vector<std::unique_ptr<SoundFileWriter>>& files,
+                                   std::string& error) {
+    std::vector<platform::FileReplacement*> replacements;
+    std::vector<const State*> named;
+    for (const auto& file : files) {
+        if (!file->state_->replacement) continue;
+        replacements.push_back(file->state_->replacement.get());
+        named.push_back(file->state_.get());
+    }
+    const platform::FileReplacement::Together result =
+        platform::FileReplacement::CommitTogether(replacements);
+    if (!result.error) return true;
+    error = named[result.failed]->Failure(Reason(result.error));
+    if (!result.undone)
+        error += "; os arquivos antes dele já tinham sido substituídos e não puderam voltar";
+    else if (files.size() > 1)
+        error += SetKept;
+    return false;
 }
 
 } // namespace curso

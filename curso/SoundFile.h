@@ -3,8 +3,10 @@
 // MP3), written as the samples come, through libsndfile.
 //
 // A regular file is written beside its name and takes the name only once whole, so a
-// failed or cancelled export leaves an earlier file as it was. Standard output ("-") and
-// devices such as /dev/null are written directly.
+// failed or cancelled export leaves an earlier file as it was; a link someone else planted
+// at the name is replaced, not written through (platform/FileReplacement.h). Standard
+// output ("-", /dev/stdout), devices such as /dev/null and named pipes are written
+// directly.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace curso {
 
@@ -58,12 +61,21 @@ public:
     bool Write(const float* samples, std::size_t frames, std::string& error);
     // Completes the file and gives it its name.
     bool Finish(std::string& error);
+    // Completes the file without naming it yet: a set of files takes its names together.
+    bool Complete(std::string& error);
+    // Gives each completed file its name, or none of them: on a failure every earlier file
+    // is as it was.
+    static bool NameTogether(const std::vector<std::unique_ptr<SoundFileWriter>>& files,
+                             std::string& error);
 
 private:
     struct State;
     explicit SoundFileWriter(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
+
+// Said after the reason when a set of files was not written: none of them changed.
+extern const char* const SetKept;
 
 // The free bytes of the disk a file of this name would go to, or nothing when unknown.
 std::optional<std::uint64_t> FreeBytesFor(const std::string& path);

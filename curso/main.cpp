@@ -2,10 +2,15 @@
 // QUIVEL Curso: the course window, or with --exportar a sound file written with no window.
 #include "curso/CursoWindow.h"
 #include "curso/ExportCommand.h"
+#include "curso/Progress.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/qt/ProgramStart.h"
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,11 +36,26 @@ void ShowProgress(double fraction) {
     std::fflush(stderr);
 }
 
+// An export ends with a message and status 1, never silently by a signal, when its reader
+// goes away (a pipe closed early: the write says EPIPE) or the file passes the file-size
+// limit (EFBIG). A split export holds every part open until all are whole, so it may
+// use as many descriptors as the hard limit allows.
+void PrepareExport() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (curso::AsksForExport(arguments)) {
+        PrepareExport();
         std::string messages;
         curso::ExportConsole console{ReadStandardInput, nullptr};
         if (::isatty(STDERR_FILENO)) console.progress = ShowProgress;
@@ -51,8 +71,13 @@ int main(int argc, char** argv) {
          "numa sessão gráfica, ou use --exportar"});
     if (!program) return 1;
 
+    const std::optional<std::string> progressPath = curso::ProgressPath();
+    // A save cut off by SIGKILL or a power cut left its temporary beside the progress.
+    if (progressPath)
+        platform::RemoveLeftoverTemporaries(
+            std::filesystem::path(*progressPath).parent_path().string());
     SoundSetup& sound = program->Sound();
-    curso::CursoWindow window(sound.Output(), sound.Clock(), curso::ProgressPath());
+    curso::CursoWindow window(sound.Output(), sound.Clock(), progressPath);
     return program->Run(
         window, [&window](bool available) { window.ShowSoundAvailable(available); }, [] {});
 }

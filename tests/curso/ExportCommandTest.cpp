@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "curso/ExportCommand.h"
 #include "curso/Export.h"
+#include "curso/ExportJob.h"
+#include "curso/MorseText.h"
+#include "curso/SoundFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace curso;
@@ -256,6 +261,66 @@ TEST(ExportRender, ToneStartsStayOnTheirExactFrameAfterHoursAndComeInSmallBlocks
     // The 4 ms ramp (32 frames at 8 kHz) is centred on the start and begins at a gain of 0.
     EXPECT_EQ(firstSound, last - 15);
     EXPECT_GT(after, 0.4f);
+}
+
+// The sound export over files already there: a user's file stays the user's when root
+// writes it, and a split export that fails leaves every earlier part as it was.
+std::string Contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(ExportCommand, RootExportingOverAUsersFileLeavesItTheUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "writing as root over another user's file needs root";
+    const Folder folder;
+    const fs::path file = folder.path / "aula.ogg";
+    std::ofstream(file) << "earlier";
+    constexpr uid_t Nobody = 65534;
+    ASSERT_EQ(::chown(file.c_str(), Nobody, Nobody), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+
+    std::string error;
+    SoundFileSettings ogg;
+    ogg.format = AudioFormat::Ogg;
+    const auto writer = SoundFileWriter::Open(file.string(), ogg, error);
+    ASSERT_TRUE(writer) << error;
+    const std::vector<float> second(48000, 0.25f);
+    ASSERT_TRUE(writer->Write(second.data(), second.size(), error)) << error;
+    ASSERT_TRUE(writer->Finish(error)) << error;
+
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, Nobody);
+    EXPECT_EQ(after.st_gid, Nobody);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(Contents(file).substr(0, 4), "OggS") << "the new sound is there";
+}
+
+// Three parts, the second of which cannot be written (its name is a folder): the first,
+// already whole, must not replace its earlier file, and the message says so truly.
+TEST(ExportCommand, ASplitExportThatFailsLeavesTheEarlierSetWhole) {
+    const Folder folder;
+    for (const char* part : {"aula-1.wav", "aula-3.wav"})
+        std::ofstream(folder.path / part) << "earlier " << part;
+    fs::create_directory(folder.path / "aula-2.wav");
+    std::string text; // 60 words at 20 wpm: three parts of a minute
+    for (int i = 0; i < 60; ++i)
+        text += "PARIS ";
+    ExportRequest request;
+    request.path = (folder.path / "aula.wav").string();
+    request.timing = TimingFor(20, 20);
+    request.keys = KeyText(text).keys;
+    request.splitMinutes = 1;
+
+    const ExportOutcome outcome = RunExportJob(request, nullptr);
+    EXPECT_EQ(outcome.result, ExportOutcome::NotWritten);
+    EXPECT_NE(outcome.message.find("aula-2.wav"), std::string::npos) << outcome.message;
+    EXPECT_NE(outcome.message.find("nenhuma parte foi gravada"), std::string::npos)
+        << outcome.message;
+    EXPECT_EQ(Contents(folder.path / "aula-1.wav"), "earlier aula-1.wav");
+    EXPECT_EQ(Contents(folder.path / "aula-3.wav"), "earlier aula-3.wav");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"aula-1.wav", "aula-2.wav", "aula-3.wav"}))
+        << "no temporary left";
 }
 
 } // namespace
