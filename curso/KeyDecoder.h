@@ -13,7 +13,7 @@
 //
 // Contact bounce is no part of the keying: the Debouncer takes out breaks and presses
 // shorter than 10 ms, and once the sender's dot is known a break far shorter than it (under
-// a third: 15 ms at 20 wpm) joins the marks either side, as no silence he keeps is near it.
+// 0.3 of it: 18 ms at 20 wpm) joins the marks either side, as no silence he keeps is near it.
 #pragma once
 
 #include "curso/Debouncer.h"
