@@ -50,8 +50,17 @@ const QHash<QString, QString>& Tips() {
         {QStringLiteral("Tipo"),
          QStringLiteral("Chave reta com qualquer tecla, ou pás de um manipulador iâmbico")},
         {QStringLiteral("Teclas das pás"),
-         QStringLiteral("As duas teclas que fazem de pás: a primeira dá pontos, a segunda "
-                        "traços")},
+         QStringLiteral("As duas letras que fazem de pás: a primeira dá pontos, a segunda "
+                        "traços; [ e ] também")},
+        {QStringLiteral("Tecla do ponto"),
+         QStringLiteral("Clique e pressione a tecla que dá pontos: Ctrl esquerdo num adaptador "
+                        "USB")},
+        {QStringLiteral("Tecla do traço"),
+         QStringLiteral("Clique e pressione a tecla que dá traços: Ctrl direito num adaptador "
+                        "USB")},
+        {QStringLiteral("Tecla da chave reta"),
+         QStringLiteral("Clique e pressione a tecla da chave reta, além de qualquer letra: Ctrl "
+                        "esquerdo num adaptador USB")},
         {QStringLiteral("Velocidade"),
          QStringLiteral("Velocidade dos pontos e traços que o manipulador iâmbico forma")},
         {QStringLiteral("Peso"),

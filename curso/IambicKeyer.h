@@ -14,11 +14,19 @@
 // With no element pending the keyer rests, and the next paddle to go down starts an element
 // at that very moment (but not before the last element's silence has ended).
 //
+// Each paddle's contact goes through a Debouncer: a break shorter than its Settle while a
+// paddle is held is no release (the paddle counts as down until its opening has settled),
+// and its chatter as it closes or opens is no new press. A press shorter than Settle is
+// none: what its start did is taken back once that shows (a memory it set, or the element
+// it started from rest, which is then withdrawn; see TakeWithdrawn).
+//
 // Speed in words per minute (PARIS) gives the dot; the weight stretches each mark and
 // shortens the silence after it by as much, so the rhythm keeps its speed: 50 is the
 // standard (a dash three dots, every silence one dot), 60 makes marks a fifth of a dot
 // longer.
 #pragma once
+
+#include "curso/Debouncer.h"
 
 #include <optional>
 #include <vector>
@@ -61,8 +69,13 @@ public:
     // elements they start, in order.
     std::vector<KeyerElement> Advance(double until);
 
-    // When the next decision is due; nothing while resting.
-    std::optional<double> NextDecision() const { return decision_; }
+    // When the next decision is due (an element's or a paddle contact's); nothing while
+    // resting with both contacts settled.
+    std::optional<double> NextDecision() const;
+
+    // The element started from rest by a press that proved shorter than Debouncer::Settle,
+    // once (nothing otherwise): it is no element, and its tone must stop.
+    std::optional<KeyerElement> TakeWithdrawn();
 
     // Lets go of both paddles and rests (the field lost the focus).
     void Reset();
@@ -71,6 +84,16 @@ public:
 
 private:
     KeyerElement Begin(bool dash, double at, bool fromRest);
+    void Take(std::size_t paddle, const std::vector<Debouncer::Told>& told,
+              std::vector<KeyerElement>& started);
+
+    // What a press not yet settled changed, to take back if it proves none.
+    struct Unsettled {
+        std::optional<KeyerElement> began; // the element it started from rest
+        double restFrom;                   // restFrom_ before that
+        double element;                    // the current element's start when pressed
+        bool pressedSince, downDuring;     // its paddle's memories before it
+    };
 
     KeyerSettings settings_;
     bool down_[2] = {false, false};
@@ -78,6 +101,10 @@ private:
     bool downDuring_[2] = {false, false};   // was down at some moment of it
     std::optional<double> decision_;        // end of the current element's silence
     bool currentDash_ = false;
+    double currentStart_ = -1e300;
+    Debouncer contact_[2];
+    std::optional<Unsettled> unsettled_[2];
+    std::optional<KeyerElement> withdrawn_;
     double restFrom_ = -1e300; // an element from rest starts no earlier than this
 };
 

@@ -17,6 +17,11 @@ namespace {
 constexpr double ClearStep = 1.7;
 constexpr std::size_t MarksAround = 5; // marks either side that a mark is weighed against
 constexpr std::size_t UnitsAround = 3; // elements either side that give a pause's dot
+// A break inside a mark shorter than this share of the sender's dot is the contact
+// bouncing, not a silence he keys: his silences inside a character are near a whole dot
+// (three quarters at ±25 % jitter), while a bounce too long for the contact filter (15 ms)
+// is a quarter of a dot at 20 wpm. At 60 wpm this is 6 ms, which the filter takes anyway.
+constexpr double BounceShare = 0.3;
 
 double Mean(const std::vector<double>& values) {
     return values.empty() ? 0
@@ -133,9 +138,19 @@ std::vector<Pause> KindsOf(const std::vector<double>& dotsLong) {
     return result;
 }
 
-} // namespace
+// The presses with every break shorter than `shortest` closed.
+std::vector<Press> Joined(const std::vector<Press>& presses, double shortest) {
+    std::vector<Press> joined;
+    for (const Press& p : presses) {
+        if (!joined.empty() && p.down - joined.back().up < shortest)
+            joined.back().up = std::max(joined.back().up, p.up);
+        else
+            joined.push_back(p);
+    }
+    return joined;
+}
 
-KeyReading ReadKeying(const std::vector<Press>& presses, double firstDot) {
+KeyReading ReadMarks(const std::vector<Press>& presses, double firstDot) {
     KeyReading reading;
     const std::size_t n = presses.size();
     std::vector<double> logLengths;
@@ -205,6 +220,18 @@ KeyReading ReadKeying(const std::vector<Press>& presses, double firstDot) {
         }
     }
     if (!code.empty()) reading.text.push_back(morse::CharacterOf(code).value_or('?'));
+    return reading;
+}
+
+} // namespace
+
+KeyReading ReadKeying(const std::vector<Press>& presses, double firstDot) {
+    const std::vector<Press> marks = Debounced(presses);
+    KeyReading reading = ReadMarks(marks, firstDot);
+    // Once the sender's dot is known, breaks far shorter than it were bounce: read again
+    // with them closed.
+    const std::vector<Press> joined = Joined(marks, BounceShare * reading.dot);
+    if (joined.size() != marks.size()) reading = ReadMarks(joined, firstDot);
     return reading;
 }
 

@@ -10,18 +10,18 @@
 // characters, between words, at whatever scale the sender keeps them (2.3 dots between
 // letters, or Farnsworth's 7). Where fewer groups show, the standard's middle ways (2 and
 // 5 dots) say what the lowest one is.
+//
+// Contact bounce is no part of the keying: the Debouncer takes out breaks and presses
+// shorter than 10 ms, and once the sender's dot is known a break far shorter than it (under
+// 0.3 of it: 18 ms at 20 wpm) joins the marks either side, as no silence he keeps is near it.
 #pragma once
+
+#include "curso/Debouncer.h"
 
 #include <string>
 #include <vector>
 
 namespace curso {
-
-// One press of the key: when it went down and up, in seconds from any origin.
-struct Press {
-    double down;
-    double up;
-};
 
 struct KeyedElement {
     bool dash;

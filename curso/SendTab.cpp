@@ -2,6 +2,7 @@
 #include "curso/SendTab.h"
 
 #include "curso/Adaptive.h"
+#include "curso/KeyChoiceButton.h"
 #include "curso/Score.h"
 #include "platform/qt/Announce.h"
 #include "platform/qt/HandKeyInput.h"
@@ -31,8 +32,9 @@ constexpr double TextSeconds = 15;
 // be there before then.
 constexpr double HandAhead = 0.002;
 
-// The paddle pairs offered, dot first: the left hand's Z and X (swapped for the other
-// hand), and the brackets some keyboard keyers use.
+// The letter pairs offered as paddles, dot first: the left hand's Z and X, swapped for the
+// other hand. The brackets some key adapters and web trainers send are paddles beside them,
+// [ the dot and ] the dash.
 struct PaddlePair {
     const char* name;
     int dot, dash;
@@ -40,7 +42,6 @@ struct PaddlePair {
 constexpr PaddlePair PaddlePairs[] = {
     {"Z ponto, X traço", Qt::Key_Z, Qt::Key_X},
     {"X ponto, Z traço", Qt::Key_X, Qt::Key_Z},
-    {"[ ponto, ] traço", Qt::Key_BracketLeft, Qt::Key_BracketRight},
 };
 
 QString Number(double value) {
@@ -87,6 +88,13 @@ SendTab::SendTab(tonegen::TToneGen& tone, platform::IClock& clock, std::function
     for (const PaddlePair& p : PaddlePairs)
         paddles_->addItem(QString::fromUtf8(p.name));
     paddles_->setAccessibleName(QStringLiteral("Teclas das pás"));
+    keys_ = LoadSendingKeys();
+    dotKey_ = new KeyChoiceButton(QStringLiteral("do ponto"), keys_.dot);
+    dotKey_->setAccessibleName(QStringLiteral("Tecla do ponto"));
+    dashKey_ = new KeyChoiceButton(QStringLiteral("do traço"), keys_.dash);
+    dashKey_->setAccessibleName(QStringLiteral("Tecla do traço"));
+    straightKey_ = new KeyChoiceButton(QStringLiteral("da chave reta"), keys_.straight);
+    straightKey_->setAccessibleName(QStringLiteral("Tecla da chave reta"));
     keyerWpm_ = new QSpinBox;
     keyerWpm_->setRange(MinWordsPerMinute, MaxWordsPerMinute);
     keyerWpm_->setValue(20);
@@ -98,10 +106,13 @@ SendTab::SendTab(tonegen::TToneGen& tone, platform::IClock& clock, std::function
     weight_->setAccessibleName(QStringLiteral("Peso"));
     form->addRow(QStringLiteral("Conteú&do:"), kind_);
     form->addRow(QStringLiteral("T&ipo:"), keyKind_);
+    form->addRow(QStringLiteral("Tecla da c&have reta:"), straightKey_);
     // The paddles' settings in a box of their own, enabled with the paddles.
     auto* keyerBox = new QGroupBox(QStringLiteral("Manipulador iâmbico"));
     auto* keyerForm = new QFormLayout(keyerBox);
     keyerForm->addRow(QStringLiteral("Teclas das &pás:"), paddles_);
+    keyerForm->addRow(QStringLiteral("Tecla do p&onto:"), dotKey_);
+    keyerForm->addRow(QStringLiteral("Tec&la do traço:"), dashKey_);
     keyerForm->addRow(QStringLiteral("&Velocidade:"), keyerWpm_);
     keyerForm->addRow(QStringLiteral("P&eso:"), weight_);
     form->addRow(keyerBox);
@@ -141,43 +152,77 @@ SendTab::SendTab(tonegen::TToneGen& tone, platform::IClock& clock, std::function
     keyerTimer_->setTimerType(Qt::PreciseTimer);
     connect(keyerTimer_, &QTimer::timeout, this, &SendTab::KeyerTimer);
 
-    const auto describe = [this] {
-        const bool iambic = keyKind_->currentIndex() > 0;
-        const auto [dot, dash] = PaddleKeys();
-        keyField_->setAccessibleDescription(
-            iambic ? QStringLiteral("Pás do manipulador iâmbico: %1 para pontos, %2 para traços")
-                         .arg(QKeySequence(dot).toString(), QKeySequence(dash).toString())
-                   : QStringLiteral("Mantenha qualquer tecla pressionada para transmitir: curto "
-                                    "para ponto, longo para traço"));
-        for (QWidget* w : {static_cast<QWidget*>(paddles_), static_cast<QWidget*>(keyerWpm_),
-                           static_cast<QWidget*>(weight_)})
-            w->setEnabled(iambic);
-        LetGo();
-        keyer_.SetSettings(TakeKeyerSettings());
-    };
-    describe();
-    connect(keyKind_, &QComboBox::currentIndexChanged, this, describe);
-    connect(paddles_, &QComboBox::currentIndexChanged, this, describe);
+    Describe();
+    connect(keyKind_, &QComboBox::currentIndexChanged, this, &SendTab::Describe);
+    connect(paddles_, &QComboBox::currentIndexChanged, this, &SendTab::Describe);
+    for (KeyChoiceButton* button : {dotKey_, dashKey_, straightKey_})
+        connect(button, &KeyChoiceButton::chosen, this, [this] {
+            keys_ = {dotKey_->Key(), dashKey_->Key(), straightKey_->Key()};
+            SaveSendingKeys(keys_);
+            Describe();
+        });
     connect(keyerWpm_, &QSpinBox::valueChanged, this,
             [this] { keyer_.SetSettings(TakeKeyerSettings()); });
     connect(weight_, &QSpinBox::valueChanged, this,
             [this] { keyer_.SetSettings(TakeKeyerSettings()); });
     connect(kind_, &QComboBox::currentIndexChanged, this, &SendTab::NewText);
 
-    // Any key keys, but a modifier: Alt with a letter still reaches a control (Alt+A
-    // evaluates) without keying an element first.
+    // Every key reaches the tab, which keys only with its own: a modifier keys only where
+    // it is one of the keys chosen, so that Alt with a letter still reaches a control
+    // (Alt+A evaluates) without keying an element first.
     using platform::HandKeyInput;
-    auto* keyInput = new HandKeyInput(keyField_, clock_, HandKeyInput::ModifierKeys::LetThrough);
-    connect(keyInput, &HandKeyInput::pressed, this, &SendTab::KeyPressed);
-    connect(keyInput, &HandKeyInput::released, this, &SendTab::KeyReleased);
-    connect(keyInput, &HandKeyInput::focusLost, this, &SendTab::LetGo);
+    keyInput_ = new HandKeyInput(keyField_, clock_, HandKeyInput::ModifierKeys::Key);
+    connect(keyInput_, &HandKeyInput::pressed, this, &SendTab::KeyPressed);
+    connect(keyInput_, &HandKeyInput::released, this, &SendTab::KeyReleased);
+    connect(keyInput_, &HandKeyInput::focusLost, this, &SendTab::LetGo);
     connect(newText_, &QPushButton::clicked, this, &SendTab::NewText);
     connect(evaluate, &QPushButton::clicked, this, [this] { ShowReading(true); });
 }
 
+void SendTab::Describe() {
+    const bool iambic = Iambic();
+    const auto [dot, dash] = PaddleKeys();
+    const auto name = [](int qtKey) { return platform::KeyName({qtKey}); };
+    keyField_->setAccessibleDescription(
+        iambic ? QStringLiteral("Pás do manipulador iâmbico: %1, %2 e [ para pontos; %3, %4 e ] "
+                                "para traços")
+                     .arg(platform::KeyName(keys_.dot), name(dot), platform::KeyName(keys_.dash),
+                          name(dash))
+               : QStringLiteral("Mantenha qualquer tecla ou %1 pressionada para transmitir: "
+                                "curto para ponto, longo para traço")
+                     .arg(platform::KeyName(keys_.straight)));
+    for (QWidget* w : {static_cast<QWidget*>(paddles_), static_cast<QWidget*>(keyerWpm_),
+                       static_cast<QWidget*>(weight_), static_cast<QWidget*>(dotKey_),
+                       static_cast<QWidget*>(dashKey_)})
+        w->setEnabled(iambic);
+    straightKey_->setEnabled(!iambic);
+    LetGo();
+    keyer_.SetSettings(TakeKeyerSettings());
+}
+
+bool SendTab::Iambic() const {
+    return keyKind_->currentIndex() > 0;
+}
+
+SendTab::~SendTab() {
+    // The key field goes after this body, and its focus with it: its input must not call
+    // into a tab that is no longer a SendTab.
+    disconnect(keyInput_, nullptr, this, nullptr);
+}
+
 std::pair<int, int> SendTab::PaddleKeys() const {
-    const PaddlePair& p = PaddlePairs[std::clamp(paddles_->currentIndex(), 0, 2)];
+    const PaddlePair& p = PaddlePairs[std::clamp(paddles_->currentIndex(), 0, 1)];
     return {p.dot, p.dash};
+}
+
+// The keys chosen first, so that a letter chosen for one paddle is no longer the other's.
+std::optional<Paddle> SendTab::PaddleOf(const platform::HandKeyInput::Move& move) const {
+    if (keys_.dot.Takes(move.qtKey, move.side)) return Paddle::Dot;
+    if (keys_.dash.Takes(move.qtKey, move.side)) return Paddle::Dash;
+    const auto [dot, dash] = PaddleKeys();
+    if (move.qtKey == dot || move.qtKey == Qt::Key_BracketLeft) return Paddle::Dot;
+    if (move.qtKey == dash || move.qtKey == Qt::Key_BracketRight) return Paddle::Dash;
+    return std::nullopt;
 }
 
 KeyerSettings SendTab::TakeKeyerSettings() const {
@@ -206,29 +251,34 @@ void SendTab::NewText() {
 
 void SendTab::KeyPressed(const platform::HandKeyInput::Move& move) {
     const double seconds = Seconds(move.at);
-    if (keyKind_->currentIndex() > 0) {
-        const auto [dot, dash] = PaddleKeys();
-        if (move.qtKey != dot && move.qtKey != dash) return;
+    if (Iambic()) {
+        const std::optional<Paddle> paddle = PaddleOf(move);
+        if (!paddle) return;
         // An element from rest starts at the press itself, as a key's tone does.
-        Sound(keyer_.Move(move.qtKey == dot ? Paddle::Dot : Paddle::Dash, true, seconds));
+        Sound(keyer_.Move(*paddle, true, seconds));
         KeyerTimer();
         return;
     }
     if (downAt_) return;
+    if (!keys_.straight.Takes(move.qtKey, move.side) &&
+        platform::HandKeyInput::IsModifier(move.qtKey))
+        return;
     tone_.Play(move.when);
     downAt_ = seconds;
+    held_ = {move.qtKey, move.side};
 }
 
 void SendTab::KeyReleased(const platform::HandKeyInput::Move& move) {
     const double seconds = Seconds(move.at);
-    if (keyKind_->currentIndex() > 0) {
-        const auto [dot, dash] = PaddleKeys();
-        if (move.qtKey != dot && move.qtKey != dash) return;
-        Sound(keyer_.Move(move.qtKey == dot ? Paddle::Dot : Paddle::Dash, false, seconds));
+    if (Iambic()) {
+        const std::optional<Paddle> paddle = PaddleOf(move);
+        if (!paddle) return;
+        Sound(keyer_.Move(*paddle, false, seconds));
         KeyerTimer();
         return;
     }
-    if (!downAt_) return;
+    // Only the key held ends the hold: a modifier let go beside it does not.
+    if (!downAt_ || !held_.Takes(move.qtKey, move.side)) return;
     tone_.Stop(move.when);
     presses_.push_back({*downAt_, std::max(seconds, *downAt_)});
     downAt_.reset();
@@ -236,8 +286,15 @@ void SendTab::KeyReleased(const platform::HandKeyInput::Move& move) {
 }
 
 void SendTab::LetGo() {
-    // The held key's release goes elsewhere: it ends now, unstamped.
-    if (downAt_) KeyReleased({0, std::nullopt, std::nullopt, std::chrono::steady_clock::now()});
+    // The held key's release goes elsewhere (or the key is a paddle now): it ends now,
+    // unstamped.
+    if (downAt_) {
+        tone_.Stop(std::nullopt);
+        presses_.push_back(
+            {*downAt_, std::max(Seconds(std::chrono::steady_clock::now()), *downAt_)});
+        downAt_.reset();
+        ShowReading(false);
+    }
     keyer_.Reset();
     keyerTimer_->stop();
 }
@@ -253,6 +310,12 @@ void SendTab::Sound(const std::vector<KeyerElement>& elements) {
                               : Schedule::AfterInputEvent(TimeAt(e.start)));
         tone_.Stop(Schedule::Moment{TimeAt(e.stop), true, true});
         presses_.push_back({e.start, e.stop});
+    }
+    // A press from rest that proved to be bounce: its element was none.
+    if (const std::optional<KeyerElement> withdrawn = keyer_.TakeWithdrawn()) {
+        tone_.Stop(std::nullopt);
+        std::erase_if(presses_, [&](const Press& p) { return p.down == withdrawn->start; });
+        ShowReading(false);
     }
     if (!elements.empty()) ShowReading(false);
 }

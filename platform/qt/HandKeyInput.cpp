@@ -5,15 +5,11 @@
 
 namespace platform {
 
-namespace {
-
-bool IsModifier(int qtKey) {
+bool HandKeyInput::IsModifier(int qtKey) {
     return qtKey == Qt::Key_Alt || qtKey == Qt::Key_AltGr || qtKey == Qt::Key_Control ||
            qtKey == Qt::Key_Shift || qtKey == Qt::Key_Meta || qtKey == Qt::Key_Super_L ||
            qtKey == Qt::Key_Super_R;
 }
-
-} // namespace
 
 HandKeyInput::HandKeyInput(QWidget* field, IClock& clock, ModifierKeys modifiers)
     : HandKeyInput(new KeyRepeatFilter(field), clock, modifiers) {}
@@ -24,17 +20,20 @@ HandKeyInput::HandKeyInput(QWidget* field, IClock& clock, ModifierKeys modifiers
 
 HandKeyInput::HandKeyInput(KeyRepeatFilter* filter, IClock& clock, ModifierKeys modifiers)
     : QObject(filter), clock_(clock), modifiers_(modifiers) {
-    connect(filter, &KeyRepeatFilter::pressed, this, [this](int qtKey, unsigned long stamp) {
-        if (modifiers_ == ModifierKeys::LetThrough && IsModifier(qtKey)) return;
-        emit pressed(MoveOf(qtKey, stamp));
-    });
+    connect(filter, &KeyRepeatFilter::pressed, this,
+            [this](int qtKey, unsigned long stamp, KeySide side) {
+                if (modifiers_ == ModifierKeys::LetThrough && IsModifier(qtKey)) return;
+                emit pressed(MoveOf(qtKey, stamp, side));
+            });
     connect(filter, &KeyRepeatFilter::released, this,
-            [this](int qtKey, unsigned long stamp) { emit released(MoveOf(qtKey, stamp)); });
+            [this](int qtKey, unsigned long stamp, KeySide side) {
+                emit released(MoveOf(qtKey, stamp, side));
+            });
     connect(filter, &KeyRepeatFilter::focusLost, this, &HandKeyInput::focusLost);
 }
 
-HandKeyInput::Move HandKeyInput::MoveOf(int qtKey, unsigned long stamp) const {
-    Move move{qtKey, std::nullopt, std::nullopt, std::chrono::steady_clock::now()};
+HandKeyInput::Move HandKeyInput::MoveOf(int qtKey, unsigned long stamp, KeySide side) const {
+    Move move{qtKey, side, std::nullopt, std::nullopt, std::chrono::steady_clock::now()};
     const auto ticks = static_cast<std::uint32_t>(stamp);
     if (stamp == 0) return move;
     move.when = clock_.InputEventMoment(ticks);

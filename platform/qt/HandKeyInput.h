@@ -20,6 +20,7 @@
 
 #include "platform/Clock.h"
 #include "platform/qt/KeyRepeatFilter.h"
+#include "platform/qt/KeySide.h"
 
 #include <QObject>
 
@@ -36,8 +37,12 @@ class HandKeyInput : public QObject {
 public:
     enum class ModifierKeys { Key, LetThrough };
 
+    // Whether Qt's key code is one of the modifier keys (Shift, Ctrl, Alt, AltGr, Meta, Super).
+    static bool IsModifier(int qtKey);
+
     struct Move {
         int qtKey;
+        KeySide side; // which of a pair of keys (Left or Right Ctrl)
         // When the key moved, in the clock's ticks, where the window system says so.
         std::optional<std::uint32_t> ticks;
         // The same moment for the sound service (nothing where unstamped).
@@ -59,7 +64,7 @@ signals:
 
 private:
     HandKeyInput(KeyRepeatFilter* filter, IClock& clock, ModifierKeys modifiers);
-    Move MoveOf(int qtKey, unsigned long stamp) const;
+    Move MoveOf(int qtKey, unsigned long stamp, KeySide side) const;
 
     IClock& clock_;
     ModifierKeys modifiers_;

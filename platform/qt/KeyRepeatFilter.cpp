@@ -71,32 +71,32 @@ void KeyRepeatFilter::CatchHeldKey(int qtKey) {
 
 void KeyRepeatFilter::ReleasePending() {
     pendingRelease_->stop();
-    if (!pendingKey_) return;
-    const int key = std::exchange(pendingKey_, 0);
-    if (keyDown_ == key) keyDown_ = 0;
-    emit released(key, pendingTimestamp_);
+    if (!pendingKey_.qtKey) return;
+    const KeyChoice key = std::exchange(pendingKey_, KeyChoice{});
+    if (keyDown_ == key) keyDown_ = {};
+    emit released(key.qtKey, pendingTimestamp_, key.side);
 }
 
-void KeyRepeatFilter::Press(int qtKey, unsigned long timestamp) {
-    if (pendingKey_ == qtKey && pendingTimestamp_ == timestamp) {
-        pendingKey_ = 0; // the twin of a held key's release: nothing happened
+void KeyRepeatFilter::Press(KeyChoice key, unsigned long timestamp) {
+    if (pendingKey_ == key && pendingTimestamp_ == timestamp) {
+        pendingKey_ = {}; // the twin of a held key's release: nothing happened
         pendingRelease_->stop();
         return;
     }
-    ReleasePending();              // a real release, however late this press is handled
-    if (keyDown_ == qtKey) return; // a held key's repeat, sent as a press alone
-    keyDown_ = qtKey;
-    emit pressed(qtKey, timestamp);
+    ReleasePending();            // a real release, however late this press is handled
+    if (keyDown_ == key) return; // a held key's repeat, sent as a press alone
+    keyDown_ = key;
+    emit pressed(key.qtKey, timestamp, key.side);
 }
 
-void KeyRepeatFilter::Release(int qtKey, unsigned long timestamp) {
+void KeyRepeatFilter::Release(KeyChoice key, unsigned long timestamp) {
     ReleasePending();
     if (releases_ == Releases::AllReal) {
-        if (keyDown_ == qtKey) keyDown_ = 0;
-        emit released(qtKey, timestamp);
+        if (keyDown_ == key) keyDown_ = {};
+        emit released(key.qtKey, timestamp, key.side);
         return;
     }
-    pendingKey_ = qtKey;
+    pendingKey_ = key;
     pendingTimestamp_ = timestamp;
     pendingRelease_->start();
 }
@@ -104,7 +104,7 @@ void KeyRepeatFilter::Release(int qtKey, unsigned long timestamp) {
 bool KeyRepeatFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         ReleasePending();
-        if (keyDown_) CatchHeldKey(std::exchange(keyDown_, 0));
+        if (keyDown_.qtKey) CatchHeldKey(std::exchange(keyDown_, KeyChoice{}).qtKey);
         emit focusLost();
         return QObject::eventFilter(watched, event);
     }
@@ -113,10 +113,11 @@ bool KeyRepeatFilter::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
     if (key->isAutoRepeat()) return true;
+    const KeyChoice moved{key->key(), SideOf(*key)};
     if (event->type() == QEvent::KeyPress)
-        Press(key->key(), key->timestamp());
+        Press(moved, key->timestamp());
     else
-        Release(key->key(), key->timestamp());
+        Release(moved, key->timestamp());
     return true;
 }
 

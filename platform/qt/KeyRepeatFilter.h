@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A field's key events as the key's real presses and releases, for a telegraph key.
+// A key is its Qt key code and, for the keys of a pair (Left and Right Ctrl), its side
+// (KeySide.h): both Ctrl keys may be held at once, as the two paddles of a key adapter.
 //
 // A held key repeats, and the repeats must not key anything. They are told apart by the
 // events alone, never by asking whether the key is down at the moment an event is
@@ -19,6 +21,8 @@
 // release type nothing into the control that got the focus (a press that follows a pause
 // longer than any repeat's is the user's again).
 #pragma once
+
+#include "platform/qt/KeySide.h"
 
 #include <QObject>
 
@@ -44,8 +48,8 @@ public:
 signals:
     // `timestamp`: when the key moved, in the window system's milliseconds (the monotonic
     // clock's on X11 and Wayland), 0 where unknown.
-    void pressed(int qtKey, unsigned long timestamp);
-    void released(int qtKey, unsigned long timestamp);
+    void pressed(int qtKey, unsigned long timestamp, platform::KeySide side);
+    void released(int qtKey, unsigned long timestamp, platform::KeySide side);
     void focusLost();
 
 protected:
@@ -53,16 +57,16 @@ protected:
 
 private:
     void ReleasePending();
-    void Press(int qtKey, unsigned long timestamp);
-    void Release(int qtKey, unsigned long timestamp);
+    void Press(KeyChoice key, unsigned long timestamp);
+    void Release(KeyChoice key, unsigned long timestamp);
 
     void CatchHeldKey(int qtKey);
 
     Releases releases_;
     QTimer* pendingRelease_;
-    int pendingKey_ = 0;
+    KeyChoice pendingKey_;
     unsigned long pendingTimestamp_ = 0;
-    int keyDown_ = 0; // the key whose press was passed on and whose release was not
+    KeyChoice keyDown_; // the key whose press was passed on and whose release was not
     class HeldKeyCatcher;
     HeldKeyCatcher* heldKeyCatcher_ = nullptr;
 };

@@ -29,6 +29,9 @@ std::vector<KeyerElement> KeyOn(IambicKeyer& keyer, const std::vector<Move>& mov
         }
         const auto started = keyer.Advance(now);
         out.insert(out.end(), started.begin(), started.end());
+        // An element withdrawn is no element, as the sending tab takes it back.
+        if (const auto withdrawn = keyer.TakeWithdrawn())
+            std::erase_if(out, [&](const KeyerElement& e) { return e.start == withdrawn->start; });
     }
     return out;
 }
@@ -77,7 +80,7 @@ TEST(IambicKeyer, PaddlesMakeTheirElementsInModeAAndB) {
         // A dot tapped again during its own silence: a second dot.
         {"same paddle again",
          IambicMode::A,
-         {{0, Dot, true}, {0.020, Dot, false}, {0.090, Dot, true}, {0.095, Dot, false}},
+         {{0, Dot, true}, {0.020, Dot, false}, {0.090, Dot, true}, {0.105, Dot, false}},
          ".."},
         // Dash squeezed first: "C" is _._. keyed by squeezing for four elements in mode A.
         {"C by squeeze",
@@ -88,6 +91,55 @@ TEST(IambicKeyer, PaddlesMakeTheirElementsInModeAAndB) {
     for (const Case& c : cases) {
         IambicKeyer keyer({20, 50, c.mode});
         EXPECT_EQ(Code(KeyOn(keyer, c.moves, 2)), c.code) << c.what;
+    }
+}
+
+TEST(IambicKeyer, ContactBounceNeitherEndsNorStartsAnElement) {
+    struct Case {
+        const char* what;
+        std::vector<Move> moves;
+        std::string code;
+        std::vector<double> starts; // s
+    };
+    const Case cases[] = {
+        // Held 0-300 ms: dots at 0, 120 and 240, though the contact opened for 7 ms
+        // across the moment the third was decided.
+        {"a held paddle breaking 7 ms at a decision",
+         {{0, Dot, true}, {0.235, Dot, false}, {0.242, Dot, true}, {0.300, Dot, false}},
+         "...",
+         {0, 0.120, 0.240}},
+        // Chatter as the dot paddle opens, during its dot: no memory of a second one.
+        {"chatter as a paddle opens",
+         {{0, Dot, true}, {0.050, Dot, false}, {0.052, Dot, true}, {0.054, Dot, false}},
+         ".",
+         {0}},
+        // Chatter as the dash paddle closes during a dot: one dash follows, at 120 ms.
+        {"chatter as a paddle closes",
+         {{0, Dot, true},
+          {0.030, Dash, true},
+          {0.031, Dash, false},
+          {0.033, Dash, true},
+          {0.040, Dot, false},
+          {0.100, Dash, false}},
+         "._",
+         {0, 0.120}},
+        // A 4 ms press from rest is none: the dash it started is withdrawn.
+        {"a 4 ms press from rest", {{0.500, Dash, true}, {0.504, Dash, false}}, "", {}},
+        // A 6 ms tap of the other paddle during a dash: no memory of a dot.
+        {"a 6 ms tap during an element",
+         {{0, Dash, true}, {0.050, Dot, true}, {0.056, Dot, false}, {0.150, Dash, false}},
+         "_",
+         {0}},
+    };
+    for (const Case& c : cases) {
+        IambicKeyer keyer({20, 50, IambicMode::B});
+        const std::vector<KeyerElement> elements = KeyOn(keyer, c.moves, 2);
+        EXPECT_EQ(Code(elements), c.code) << c.what;
+        std::vector<double> starts;
+        for (const KeyerElement& e : elements)
+            starts.push_back(e.start);
+        EXPECT_EQ(starts, c.starts) << c.what;
+        EXPECT_FALSE(keyer.NextDecision()) << c.what;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace curso;
@@ -154,6 +155,57 @@ TEST(KeyDecoder, ReportsTheSendersOwnRatiosWhateverHisScales) {
     EXPECT_NEAR(score.elementGap, 1, 1e-6);
     EXPECT_NEAR(score.charGap, 2.3, 1e-6);
     EXPECT_NEAR(score.wordGap, 7, 1e-6);
+}
+
+// The marks at `indexes` each broken in two, in their middle, by a break of `gap` s; every
+// other mark chattering `chatter` s after it closes and before it opens (0: none).
+std::vector<Press> Bounced(const std::vector<Press>& clean, const std::vector<std::size_t>& indexes,
+                           double gap, double chatter = 0) {
+    std::vector<Press> presses;
+    for (std::size_t i = 0; i < clean.size(); ++i) {
+        const Press p = clean[i];
+        if (std::find(indexes.begin(), indexes.end(), i) != indexes.end()) {
+            const double middle = (p.down + p.up) / 2;
+            presses.push_back({p.down, middle - gap / 2});
+            presses.push_back({middle + gap / 2, p.up});
+        } else if (chatter > 0) {
+            presses.push_back({p.down, p.down + chatter / 3});
+            presses.push_back({p.down + chatter, p.up - chatter});
+            presses.push_back({p.up - chatter / 2, p.up});
+        } else {
+            presses.push_back(p);
+        }
+    }
+    return presses;
+}
+
+TEST(KeyDecoder, ContactBounceBreaksNoElement) {
+    const std::string text = "CQ DE PY2QV K 73"; // 16 characters, spaces counted
+    struct Case {
+        const char* what;
+        int wpm;
+        std::vector<std::size_t> split; // the marks broken in two
+        double gap, chatter;            // s
+    };
+    const Case cases[] = {
+        // A 15 ms break in a dash is a quarter of a dot at 20 wpm: no silence this sender
+        // keeps is near it, though it is too long for the contact filter alone.
+        {"two dashes broken by 15 ms at 20 wpm", 20, {0, 2}, 0.015, 0},
+        {"every mark chattering 3 ms at 20 wpm", 20, {}, 0, 0.003},
+        {"five dashes broken by 8 ms at 30 wpm", 30, {0, 2, 5, 9, 12}, 0.008, 0},
+        // At 60 wpm the silences inside characters are 20 ms: none may be taken away.
+        {"60 wpm, clean", 60, {}, 0, 0},
+        {"60 wpm, every mark chattering 2 ms", 60, {}, 0, 0.002},
+    };
+    for (const Case& c : cases) {
+        for (unsigned seed = 0; seed < 20; ++seed) {
+            std::mt19937 random(seed);
+            const std::vector<Press> clean = Keyed(text, c.wpm, 0.1, random);
+            ASSERT_EQ(ReadKeying(clean, 1.2 / c.wpm).text, text) << c.what << ", seed " << seed;
+            EXPECT_EQ(ReadKeying(Bounced(clean, c.split, c.gap, c.chatter), 1.2 / 20).text, text)
+                << c.what << ", seed " << seed;
+        }
+    }
 }
 
 TEST(KeyDecoder, ACodeNoCharacterHasReadsAsQuestionMark) {

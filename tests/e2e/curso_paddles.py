@@ -12,8 +12,12 @@ between characters follow the hand; the reader reads back exactly what was keyed
 then keys the same group the same way, and each K is read as N: mode A sends no element
 after the squeeze is let go. The sidetone's latency, from each character's first paddle
 press (the keyer starts from rest there) to its tone at the sink, is reported beside a
-straight key's, pressed in the same run, and checked.
-Usage: curso_paddles.py QUIVEL_CURSO"""
+straight key's, pressed in the same run, and checked. Last, PARIS keyed by hand on the
+straight key is read back.
+
+With --adapter the keys are a USB key adapter's, as it types them in keyboard mode: Left
+Ctrl the dot paddle, Right Ctrl the dash paddle, and Left Ctrl the straight key.
+Usage: curso_paddles.py QUIVEL_CURSO [--adapter]"""
 import os
 import statistics
 import sys
@@ -27,7 +31,11 @@ from recording import MORSE_CODE, Checks, Recorder, analyze, errors_summary, ret
 curso = sys.argv[1]
 WPM = 25
 DOT = 1.2 / WPM  # s
-PADDLE = {".": "z", "_": "x"}  # the tab's default paddle keys
+ADAPTER = "--adapter" in sys.argv[2:]
+# The tab's default keys, by their X key symbols: paddles and the straight key.
+PADDLE = {".": "Control_L", "_": "Control_R"} if ADAPTER else {".": "z", "_": "x"}
+STRAIGHT = "Control_L" if ADAPTER else "space"
+HAND_WPM = 15  # the straight key's PARIS, keyed by hand
 LETTER_GAP = 3  # dots, between the characters the hand keys
 # The tone lengths and the silences the keyer times, as the other timing tests hold them.
 EXACT_MS = 0.1
@@ -225,9 +233,9 @@ def straight_key(checks, program, keyboard, tmp):
     presses = []
     with Recorder(path) as recorder:
         for _ in range(STRAIGHT_PRESSES):
-            presses.append(keyboard.press("space"))
+            presses.append(keyboard.press(STRAIGHT))
             time.sleep(0.1)
-            keyboard.release("space")
+            keyboard.release(STRAIGHT)
             time.sleep(0.25)
     tones = analyze(path, 700)["tones"]
     checks.true(f"straight key: {STRAIGHT_PRESSES} presses, {len(tones)} tones",
@@ -237,11 +245,36 @@ def straight_key(checks, program, keyboard, tmp):
     return [(recorder.clock_time(t["start"]) - p) * 1000 for t, p in zip(tones, presses)]
 
 
+def straight_reading(checks, program, keyboard):
+    """PARIS keyed by hand on the straight key, standard spacing: the reader reads it."""
+    program.key("alt+n")
+    time.sleep(0.3)
+    focus(program, "Manipulador")
+    dot = 1.2 / HAND_WPM
+    at = time.monotonic() + 0.2
+    for n, letter in enumerate("PARIS"):
+        code = MORSE_CODE[letter]
+        for k, element in enumerate(code):
+            until(at)
+            keyboard.press(STRAIGHT)
+            at += (3 if element == "_" else 1) * dot
+            until(at)
+            keyboard.release(STRAIGHT)
+            at += dot if k + 1 < len(code) else 3 * dot
+    time.sleep(0.2)
+    program.key("alt+a")
+    time.sleep(0.5)
+    result = program.field_text("Resultado da transmissão")
+    print(f"straight key PARIS: {result.splitlines()[0] if result else '(nothing)'}")
+    checks.true("straight key: the reader read PARIS", result.startswith("Lido: PARIS\n"))
+
+
 def attempt():
     checks = Checks()
     with tempfile.TemporaryDirectory() as tmp:
         with Program(curso, tmp, title="^QUIVEL Curso$", name="QUIVEL Curso",
-                     env={"XDG_DATA_HOME": os.path.join(tmp, "data")}) as program:
+                     env={"XDG_DATA_HOME": os.path.join(tmp, "data"),
+                          "XDG_CONFIG_HOME": os.path.join(tmp, "config")}) as program:
             program.key("alt+t")
             time.sleep(0.3)
             set_key_kind(checks, program, "B")
@@ -266,6 +299,7 @@ def attempt():
             paddle += keyed_round(checks, program, keyboard, tmp, "mode A group", group, True,
                                   "A")
             straight = straight_key(checks, program, keyboard, tmp)
+            straight_reading(checks, program, keyboard)
             checks.logic("ends cleanly on SIGTERM", program.terminate() == 0)
     if paddle:
         print(f"paddle press to first tone at the sink ({len(paddle)} presses): "

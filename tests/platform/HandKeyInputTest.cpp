@@ -46,6 +46,47 @@ struct HandKeyFixture : ::testing::Test {
     }
 };
 
+// A key adapter holds Left and Right Ctrl at once as its two paddles. Qt gives both one key
+// code; the window system tells them apart by the key symbol (X11 and Wayland alike), or
+// by the key code alone where it gives no symbol. Each is a key of its own: the second
+// press is no repeat of the first, and each release is its own key's.
+TEST_F(HandKeyFixture, LeftAndRightCtrlAreTwoKeys) {
+    Input(Modifiers::Key);
+    const struct {
+        const char* what;
+        quint32 leftSymbol, leftCode, rightSymbol, rightCode;
+    } cases[] = {
+        {"by key symbol", 0xffe3, 37, 0xffe4, 105},
+        {"by key code", 0, 37, 0, 105},
+    };
+    using platform::KeySide;
+    for (const auto& c : cases) {
+        presses.clear();
+        releases.clear();
+        const auto send = [this](QEvent::Type type, quint32 symbol, quint32 code, ulong t) {
+            QKeyEvent event(type, Qt::Key_Control, Qt::ControlModifier, code, symbol, 0);
+            event.setTimestamp(t);
+            QApplication::sendEvent(field, &event);
+        };
+        send(QEvent::KeyPress, c.leftSymbol, c.leftCode, 49900);
+        send(QEvent::KeyPress, c.rightSymbol, c.rightCode, 49920);
+        send(QEvent::KeyRelease, c.leftSymbol, c.leftCode, 49950);
+        send(QEvent::KeyRelease, c.rightSymbol, c.rightCode, 49990);
+        ASSERT_EQ(presses.size(), 2u) << c.what;
+        ASSERT_EQ(releases.size(), 2u) << c.what;
+        EXPECT_EQ(presses[0].side, KeySide::Left) << c.what;
+        EXPECT_EQ(presses[1].side, KeySide::Right) << c.what;
+        EXPECT_EQ(releases[0].side, KeySide::Left) << c.what;
+        EXPECT_EQ(releases[1].side, KeySide::Right) << c.what;
+        EXPECT_EQ(releases[0].ticks, 49950u) << c.what;
+    }
+    // A key of no pair, and a Ctrl the window system says nothing about, are of either side.
+    EXPECT_EQ(platform::SideOf(Qt::Key_Z, 0x7a, 52), KeySide::Either);
+    EXPECT_EQ(platform::SideOf(Qt::Key_Control, 0, 0), KeySide::Either);
+    // A code is read as a side only for its own key: 37 is not a side of Z.
+    EXPECT_EQ(platform::SideOf(Qt::Key_Z, 0, 37), KeySide::Either);
+}
+
 // A stamp the clock takes is the move's moment, in ticks and for the sound service alike;
 // any other leaves the move unstamped, at the moment it was handled.
 TEST_F(HandKeyFixture, AMoveIsAtItsStampWhereTheClockTakesItElseWhenHandled) {
