@@ -383,7 +383,11 @@ void CursoWindow::ShowLoadNotice(const LoadedProgress& loaded) {
 }
 
 void CursoWindow::ApplyProgress() {
-    const Progress p = progress_; // the boxes' signals write back as they are set
+    // The boxes' signals would take each value as the learner's choice, stamped now, while
+    // the boxes not yet set still show their earlier values: nothing here is a choice.
+    const Progress p = progress_;
+    const bool applying = applying_;
+    applying_ = true;
     lesson_->setValue(p.lesson);
     lessonCharacters_->setText(Spaced(LessonCharacters(p.lesson)));
     wpm_->setValue(p.wordsPerMinute);
@@ -393,12 +397,13 @@ void CursoWindow::ApplyProgress() {
     minutes_->setValue(p.minutes);
     for (int i = 0; i < content_->count(); ++i)
         if (p.content == ContentName(ContentKinds[i])) content_->setCurrentIndex(i);
+    applying_ = applying;
     progress_ = p;
-    dirty_ = false;
     tone_->SetFrequency(p.frequency); // also when the box already showed it and said nothing
 }
 
 void CursoWindow::TakeSettings() {
+    if (applying_) return;
     const Progress before = progress_;
     progress_.lesson = lesson_->value();
     progress_.wordsPerMinute = wpm_->value();

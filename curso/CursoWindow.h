@@ -88,6 +88,7 @@ private:
     std::optional<std::string> progressPath_;
     bool saveAllowed_ = true;
     bool dirty_ = false;               // settings or rounds not yet in the file
+    bool applying_ = false;            // the boxes are being set from the progress
     Progress progress_;                // this window's settings and the history it knows
     std::vector<Round> pendingRounds_; // scored here, not yet in the file
     QTimer* saveTimer_;

@@ -109,6 +109,8 @@ std::string RoundLine(const Round& r) {
     out << std::fixed << std::setprecision(2);
     for (const auto& [name, value] : keying)
         if (value > 0) out << ' ' << name << '=' << value;
+    for (const std::string& field : r.laterFields)
+        out << ' ' << field;
     return out.str();
 }
 
@@ -172,7 +174,10 @@ std::optional<Round> ParseRound(std::istringstream& in) {
                          : name == "missed" ? &r.missed
                          : name == "extra"  ? &r.extra
                                             : nullptr;
-            if (!field) continue; // a later version's detail of the round
+            if (!field) {
+                r.laterFields.push_back(token);
+                continue;
+            }
             if (!ParseInt(value, 0, Most, n)) return std::nullopt;
             *field = static_cast<int>(n);
         }
@@ -526,6 +531,8 @@ SaveResult SaveProgress(const std::string& path, const Progress& window,
     }
     // Settings this window never chose, it does not hold either: the file's stay.
     Progress merged = Merged(file, window, newRounds);
+    // Nothing new: the file stays as it is, untouched.
+    if (newRounds.empty() && merged == file) return {true, {}, std::move(merged)};
     const std::string out = ProgressText(merged);
     if (!platform::WriteWholeFile(path, reinterpret_cast<const std::uint8_t*>(out.data()),
                                   out.size()))

@@ -52,6 +52,9 @@ struct Round {
     // A sending round (content SendingContent): the keying as the reader measured it, in
     // words per minute and in the sender's own dots; 0 where not measured.
     double sentWordsPerMinute = 0, dashToDot = 0, elementGap = 0, charGap = 0, wordGap = 0;
+    // A later version's details of the round ("name=value"), in the order it wrote them:
+    // written back as they were, so that saving here loses nothing of its.
+    std::vector<std::string> laterFields;
 
     // The round's score, as the pass mark reads it: extra characters count against it.
     double Score() const { return sent + extra ? static_cast<double>(right) / (sent + extra) : 0; }

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -85,6 +86,31 @@ TEST_F(CursoWindowFixture, KeptProgressIsReadBackAndWhatTheLearnerChoseIsKept) {
     EXPECT_NE(kept.find("lesson 5\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("wpm 25\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("effective-wpm 12\n"), std::string::npos) << kept;
+}
+
+// A start and a while at rest with nothing chosen leave the file as it was, down to its
+// inode and time: a later version's file is not rewritten by merely looking at it.
+TEST_F(CursoWindowFixture, AStartWithNothingChangedWritesNothing) {
+    const std::string kept = "QUIVEL Curso progress 3\nlesson 4\nwpm 25\neffective-wpm 12\n"
+                             "round when=5 lesson=4 wpm=25 ewpm=12 later=42 sent=1 right=1 "
+                             "wrong=0 missed=0 extra=0\n";
+    std::ofstream(path) << kept;
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    {
+        curso::CursoWindow window(sound.Output(), clock, path);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(1500); // past the moment a chosen setting would be saved
+        EXPECT_TRUE(window.close());
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kept);
 }
 
 // The learner's two windows on one progress file: one moves to another lesson, the other

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <locale>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace curso;
@@ -134,6 +135,37 @@ TEST_F(ProgressStore, OtherSystemsLineEndsAndALaterVersionsLinesAreRead) {
     ASSERT_TRUE(SaveProgress(path, window, {}).saved);
     EXPECT_NE(Read(path).find("sidetone-volume 0.5\n"), std::string::npos) << Read(path);
     EXPECT_EQ(LoadProgress(path).progress.lesson, 10);
+}
+
+TEST_F(ProgressStore, ALaterVersionsRoundFieldsAreWrittenBackAsTheyWere) {
+    const std::string line = "round when=5 lesson=9 wpm=30 ewpm=15 later=42 sent=2 right=1 "
+                             "wrong=1 missed=0 extra=0 ch=K1,1 ch=M1,0 mood=good";
+    Write("QUIVEL Curso progress 2\nlesson 9\nwpm 30\neffective-wpm 15\n" + line + "\n");
+    Progress window = LoadProgress(path).progress;
+    window.lesson = 10;
+    window.changed[Setting::Lesson] = 10;
+    ASSERT_TRUE(SaveProgress(path, window, {SampleRound(6)}).saved);
+    const std::string saved = Read(path);
+    // Known fields in this version's order, then the later ones in theirs.
+    EXPECT_NE(saved.find("round when=5 lesson=9 wpm=30 ewpm=15 sent=2 right=1 wrong=1 missed=0 "
+                         "extra=0 ch=K1,1 ch=M1,0 later=42 mood=good\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_EQ(LoadProgress(path).progress.rounds.size(), 2u);
+}
+
+TEST_F(ProgressStore, ASaveWithNothingNewLeavesTheFileUntouched) {
+    Write("QUIVEL Curso progress 1\nlesson 4\nscores 0.5\n");
+    const auto before = fs::last_write_time(path);
+    struct stat was {};
+    ASSERT_EQ(::stat(path.c_str(), &was), 0);
+    const Progress loaded = LoadProgress(path).progress;
+    ASSERT_TRUE(SaveProgress(path, loaded, {}).saved);
+    struct stat now {};
+    ASSERT_EQ(::stat(path.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+    EXPECT_EQ(fs::last_write_time(path), before);
+    EXPECT_EQ(Read(path), "QUIVEL Curso progress 1\nlesson 4\nscores 0.5\n");
 }
 
 TEST_F(ProgressStore, TheFirstVersionsScoresStayAsRounds) {
