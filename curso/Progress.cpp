@@ -2,6 +2,7 @@
 #include "curso/Progress.h"
 
 #include "curso/Koch.h"
+#include "curso/ProgressLock.h"
 #include "curso/Timing.h"
 #include "platform/FileWrite.h"
 
@@ -17,9 +18,9 @@
 #include <locale>
 #include <set>
 #include <sstream>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 
 namespace curso {
@@ -228,26 +229,6 @@ std::string WhyNotWritten(const std::string& path, std::size_t size) {
         return Reason(ENOSPC);
     return "erro de escrita";
 }
-
-// Holds an advisory lock on "<path>.lock" beside the file while a window merges and writes,
-// so that two windows saving at once do not each write over the other's merge.
-class SaveLock {
-public:
-    explicit SaveLock(const std::string& path)
-        : fd_(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (fd_ < 0) return;
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~SaveLock() {
-        if (fd_ >= 0) ::close(fd_); // closing lets the lock go
-    }
-    SaveLock(const SaveLock&) = delete;
-    SaveLock& operator=(const SaveLock&) = delete;
-
-private:
-    int fd_;
-};
 
 enum class ReadOutcome { Missing, Read, Unreadable };
 
@@ -507,37 +488,56 @@ Progress Merged(const Progress& file, const Progress& window, const std::vector<
 }
 
 SaveResult SaveProgress(const std::string& path, const Progress& window,
-                        const std::vector<Round>& newRounds) {
+                        const std::vector<Round>& newRounds, const LockWait& wait) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::create_directories(fs::path(path).parent_path(), error);
-    if (error) return {false, Reason(error.value()), {}};
-    SaveLock lock(path);
+    if (error) return {false, false, Reason(error.value()), {}, {}};
+    ProgressLock lock(path);
+    const auto waitFrom = std::chrono::steady_clock::now();
+    bool saidHeldLong = false;
+    while (!lock.TryLock()) {
+        if (wait.keepTrying && !wait.keepTrying())
+            return {false,
+                    true,
+                    "outro programa está com o arquivo de progresso travado",
+                    lock.Distrust(),
+                    {}};
+        if (!saidHeldLong && std::chrono::steady_clock::now() - waitFrom >= LockHeldLong) {
+            saidHeldLong = true;
+            if (wait.heldLong) wait.heldLong();
+        }
+        std::this_thread::sleep_for(LockRetry);
+    }
+    const auto failed = [&](std::string why) {
+        return SaveResult{false, false, std::move(why), lock.Distrust(), {}};
+    };
     std::string text, why;
     Progress file;
     switch (ReadFile(path, text, why)) {
     case ReadOutcome::Missing:
         break;
     case ReadOutcome::Unreadable:
-        return {false, why, {}};
+        return failed(why);
     case ReadOutcome::Read:
         // A file made unreadable meanwhile is not ours to write over; one another window
         // has not yet written is the defaults.
         if (std::optional<Progress> read = ParseProgress(text))
             file = std::move(*read);
         else
-            return {false, "o arquivo foi trocado por outro que não é do QUIVEL Curso", {}};
+            return failed("o arquivo foi trocado por outro que não é do QUIVEL Curso");
         break;
     }
     // Settings this window never chose, it does not hold either: the file's stay.
     Progress merged = Merged(file, window, newRounds);
     // Nothing new: the file stays as it is, untouched.
-    if (newRounds.empty() && merged == file) return {true, {}, std::move(merged)};
+    if (newRounds.empty() && merged == file)
+        return {true, false, {}, lock.Distrust(), std::move(merged)};
     const std::string out = ProgressText(merged);
     if (!platform::WriteWholeFile(path, reinterpret_cast<const std::uint8_t*>(out.data()),
                                   out.size()))
-        return {false, WhyNotWritten(path, out.size()), {}};
-    return {true, {}, std::move(merged)};
+        return failed(WhyNotWritten(path, out.size()));
+    return {true, false, {}, lock.Distrust(), std::move(merged)};
 }
 
 } // namespace curso

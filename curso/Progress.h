@@ -26,7 +26,9 @@
 
 #include "curso/Score.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -117,15 +119,27 @@ std::optional<std::string> ProgressFolderProblem(const std::string& path);
 // Reads the progress from `path`; a missing file gives the first lesson's defaults.
 LoadedProgress LoadProgress(const std::string& path);
 
+// How a save waits while another window or program holds the lock (ProgressLock.h): it
+// tries again every LockRetry until `keepTrying` says to stop (never, when it is empty),
+// and calls `heldLong` once when the lock has been held by another for LockHeldLong.
+inline constexpr std::chrono::milliseconds LockRetry(25);
+inline constexpr std::chrono::milliseconds LockHeldLong(1000);
+struct LockWait {
+    std::function<bool()> keepTrying;
+    std::function<void()> heldLong;
+};
+
 // What a window has to save: the settings it holds (with the moments they were chosen)
 // and the rounds it scored that are not in the file yet.
 struct SaveResult {
     bool saved = false;
-    std::string why; // when not saved: the reason, in Portuguese
-    Progress merged; // what the file holds now (when saved)
+    bool lockBusy = false; // not saved: the lock was still held when the wait ended
+    std::string why;       // when not saved: the reason, in Portuguese
+    std::string distrust;  // why the lock's name was not trusted (saved all the same)
+    Progress merged;       // what the file holds now (when saved)
 };
 SaveResult SaveProgress(const std::string& path, const Progress& window,
-                        const std::vector<Round>& newRounds);
+                        const std::vector<Round>& newRounds, const LockWait& wait = {});
 
 // The text of the file, and back; nothing for a text that is not a whole, valid one.
 std::string ProgressText(const Progress& progress);

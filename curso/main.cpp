@@ -54,5 +54,6 @@ int main(int argc, char** argv) {
     SoundSetup& sound = program->Sound();
     curso::CursoWindow window(sound.Output(), sound.Clock(), curso::ProgressPath());
     return program->Run(
-        window, [&window](bool available) { window.ShowSoundAvailable(available); }, [] {});
+        window, [&window](bool available) { window.ShowSoundAvailable(available); },
+        [&window] { window.EndNow(); });
 }

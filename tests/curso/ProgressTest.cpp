@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <locale>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace curso;
@@ -336,6 +340,98 @@ TEST_F(ProgressStore, ADamagedFileThatCannotBeMovedIsSaidAndLeftAlone) {
     EXPECT_FALSE(loaded.why.empty());
     EXPECT_EQ(Read(path), "QUIVEL Curso progress 2\nlesson many\n");
     EXPECT_FALSE(fs::exists(path + ".danificado"));
+}
+
+// Another program (here another open file) holds the lock: the save waits without end
+// only when told to, says so once after a while, and lands as soon as the lock is let go;
+// told to stop, it gives up with the file untouched.
+TEST_F(ProgressStore, ALockHeldElsewhereIsWaitedForAndTheSaveLandsWhenItIsLetGo) {
+    Write("QUIVEL Curso progress 2\nlesson 4\n");
+    const int holder = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    Progress window = LoadProgress(path).progress;
+    window.lesson = 6;
+    window.changed[Setting::Lesson] = 6;
+
+    const SaveResult gaveUp = SaveProgress(path, window, {}, {[] { return false; }, {}});
+    EXPECT_FALSE(gaveUp.saved);
+    EXPECT_TRUE(gaveUp.lockBusy);
+    EXPECT_EQ(Read(path), "QUIVEL Curso progress 2\nlesson 4\n");
+
+    std::atomic<bool> heldLong{false};
+    std::atomic<bool> done{false};
+    SaveResult result;
+    std::thread saving([&] {
+        result = SaveProgress(path, window, {}, {{}, [&] { heldLong = true; }});
+        done = true;
+    });
+    std::this_thread::sleep_for(LockHeldLong + std::chrono::milliseconds(300));
+    EXPECT_TRUE(heldLong);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(LoadProgress(path).progress.lesson, 4);
+    ::close(holder);
+    saving.join();
+    EXPECT_TRUE(result.saved);
+    EXPECT_EQ(LoadProgress(path).progress.lesson, 6);
+}
+
+// Whatever sits at the lock's name that is not a plain file of the user is left as it is,
+// nothing is made through it, the save still lands, and the folder is locked instead.
+TEST_F(ProgressStore, ALockThatIsNotAPlainFileOfTheUserIsNotTrustedNorFollowed) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& lock)> plant;
+        bool needsRoot;
+    };
+    const std::string elsewhere = (folder / "elsewhere").string();
+    const Case cases[] = {
+        {"a dangling link", [&](const std::string& lock) { fs::create_symlink(elsewhere, lock); },
+         false},
+        {"a link to a file",
+         [&](const std::string& lock) {
+             std::ofstream(elsewhere) << "mine";
+             fs::create_symlink(elsewhere, lock);
+         },
+         false},
+        {"a folder", [](const std::string& lock) { fs::create_directory(lock); }, false},
+        {"another user's file",
+         [](const std::string& lock) {
+             std::ofstream(lock) << "";
+             fs::permissions(lock, fs::perms::all);
+             EXPECT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        fs::remove_all(folder);
+        Write("QUIVEL Curso progress 2\nlesson 4\n");
+        const std::string lock = path + ".lock";
+        c.plant(lock);
+        const auto type = fs::symlink_status(lock).type();
+        const bool hadTarget = fs::exists(elsewhere);
+        Progress window;
+        window.lesson = 8;
+        window.changed[Setting::Lesson] = 8;
+
+        // The folder is what is locked now: a holder of the folder keeps the save out.
+        const int folderHolder = ::open(fs::path(path).parent_path().c_str(), O_RDONLY);
+        ASSERT_EQ(::flock(folderHolder, LOCK_EX), 0);
+        EXPECT_TRUE(SaveProgress(path, window, {}, {[] { return false; }, {}}).lockBusy);
+        ::close(folderHolder);
+
+        const SaveResult saved = SaveProgress(path, window, {});
+        EXPECT_TRUE(saved.saved);
+        EXPECT_FALSE(saved.distrust.empty());
+        EXPECT_EQ(LoadProgress(path).progress.lesson, 8);
+        EXPECT_EQ(fs::symlink_status(lock).type(), type);
+        EXPECT_EQ(fs::exists(elsewhere), hadTarget); // nothing made where the link points
+        if (hadTarget) {
+            EXPECT_EQ(Read(elsewhere), "mine");
+        }
+    }
 }
 
 TEST_F(ProgressStore, AFolderThatCannotTakeTheFileIsFoundAtStart) {
