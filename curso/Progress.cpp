@@ -421,8 +421,15 @@ std::optional<std::string> ProgressFolderProblem(const std::string& path) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return Reason(error.value());
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return Reason(errno);
-    return std::nullopt;
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return std::nullopt;
+    const int folderError = errno;
+    // A folder that takes no new file still lets a file of the user's there be written in
+    // place, and the save does so.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
+        return std::nullopt;
+    return Reason(folderError);
 }
 
 LoadedProgress LoadProgress(const std::string& path) {

@@ -112,8 +112,9 @@ struct LoadedProgress {
     std::string why; // for Unreadable and Unmovable: the reason, in Portuguese
 };
 
-// Why the progress's folder cannot take a file (it cannot be made, or is not writable), in
-// Portuguese; nothing when it can. Makes the folder when it is missing.
+// Why the progress cannot be saved in its folder (it cannot be made, or takes no new file
+// and holds no file the user may write in place), in Portuguese; nothing when it can.
+// Makes the folder when it is missing.
 std::optional<std::string> ProgressFolderProblem(const std::string& path);
 
 // Reads the progress from `path`; a missing file gives the first lesson's defaults.

@@ -434,6 +434,27 @@ TEST_F(ProgressStore, ALockThatIsNotAPlainFileOfTheUserIsNotTrustedNorFollowed) 
     }
 }
 
+// A folder that takes no new file, with a progress file the user may write: it is saved
+// in place, and nothing at the start says otherwise.
+TEST_F(ProgressStore, AFolderThatTakesNoNewFileStillSavesTheFileInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs another user's folder";
+    Write("QUIVEL Curso progress 2\nlesson 4\n");
+    const std::string data = fs::path(path).parent_path().string();
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    fs::permissions(data, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    Progress window;
+    window.lesson = 9;
+    window.changed[Setting::Lesson] = 9;
+    {
+        AsOrdinaryUser user;
+        EXPECT_EQ(ProgressFolderProblem(path), std::nullopt);
+        EXPECT_TRUE(SaveProgress(path, window, {}).saved);
+    }
+    EXPECT_EQ(LoadProgress(path).progress.lesson, 9);
+    EXPECT_FALSE(fs::exists(path + ".lock"));
+}
+
 TEST_F(ProgressStore, AFolderThatCannotTakeTheFileIsFoundAtStart) {
     EXPECT_EQ(ProgressFolderProblem(path), std::nullopt); // made when missing
     EXPECT_TRUE(fs::is_directory(fs::path(path).parent_path()));
