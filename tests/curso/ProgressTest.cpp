@@ -172,6 +172,35 @@ TEST_F(ProgressStore, ASaveWithNothingNewLeavesTheFileUntouched) {
     EXPECT_EQ(Read(path), "QUIVEL Curso progress 1\nlesson 4\nscores 0.5\n");
 }
 
+// Years of rounds make a big file, and a big file is no damaged one: it is read whole, a
+// round added is appended (the file keeps its inode and its earlier bytes), and a last
+// line cut short by a save that ended mid-line is a round never saved, not damage.
+TEST_F(ProgressStore, ABigFileIsReadWholeAndARoundAddedIsAppended) {
+    const std::string head = "QUIVEL Curso progress 2\nlesson 9\n";
+    const std::string round = "round when=5 lesson=9 wpm=30 ewpm=15 sent=2 right=1 wrong=1 "
+                              "missed=0 extra=0 ch=K1,1 ch=M1,0\n";
+    std::string text = head + "notes " + std::string(40u << 20, 'x') + "\n" + round;
+    Write(text);
+    const LoadedProgress loaded = LoadProgress(path);
+    ASSERT_EQ(loaded.found, LoadedProgress::Found::Read);
+    EXPECT_EQ(loaded.progress.lesson, 9);
+    ASSERT_EQ(loaded.progress.rounds.size(), 1u);
+    struct stat was {};
+    ASSERT_EQ(::stat(path.c_str(), &was), 0);
+    ASSERT_TRUE(SaveProgress(path, loaded.progress, {SampleRound(6)}).saved);
+    struct stat now {};
+    ASSERT_EQ(::stat(path.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+    const std::string saved = Read(path);
+    EXPECT_EQ(saved.substr(0, text.size()), text);
+    EXPECT_EQ(LoadProgress(path).progress.rounds.size(), 2u);
+
+    Write(head + round + "round when=7 lesson=9 wpm=30 ewp");
+    const LoadedProgress torn = LoadProgress(path);
+    ASSERT_EQ(torn.found, LoadedProgress::Found::Read);
+    EXPECT_EQ(torn.progress.rounds.size(), 1u);
+}
+
 TEST_F(ProgressStore, TheFirstVersionsScoresStayAsRounds) {
     Write("QUIVEL Curso progress 1\nlesson 4\nscores 0.5 0.925 1\n");
     const LoadedProgress loaded = LoadProgress(path);
