@@ -13,9 +13,10 @@
 //
 // Several windows may run at once, and any may be closed or killed at any moment, so no
 // window writes its own picture of the progress over the file: a save re-reads the file
-// under a lock, takes each setting from whichever side changed it last, appends the
-// rounds this window scored since its last save, and writes the whole back. Lines of a
-// later version that this one does not know are kept as they are.
+// under a lock, takes each setting from whichever side changed it last, and adds the
+// rounds this window scored since its last save: appended to the file when no setting
+// changed, else the whole is written back. Nothing new writes nothing. Lines and round
+// fields of a later version that this one does not know are kept as they are.
 //
 // Only a file that is really damaged (not our header, or a value that cannot be read) is
 // set aside beside itself (curso.txt.danificado, or .danificado.1 and on) and the course
