@@ -60,6 +60,8 @@ ContentKind KindAt(int index) {
 
 // A setting chosen is saved this long after, so that a spin box run up and down is one save.
 constexpr std::chrono::milliseconds SaveDelay(1000);
+// At the end, the last try waits this long for a lock another program holds.
+constexpr std::chrono::milliseconds FinalLockWait(500);
 
 QString Spaced(std::string_view characters) {
     QString out;
@@ -135,13 +137,7 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
             return SendTab::Lesson{progress_.lesson, progress_.wordsPerMinute,
                                    progress_.effectiveWordsPerMinute};
         },
-        [this](const Round& round) {
-            progress_.rounds.push_back(round);
-            pendingRounds_.push_back(round);
-            progressView_->Show(progress_.rounds);
-            dirty_ = true;
-            Save();
-        });
+        [this](const Round& round) { KeepRound(round); });
     progressView_ = new ProgressView;
     tabs_->addTab(new ScrollingPage(copyTab), QStringLiteral("&Receber"));
     tabs_->addTab(new ScrollingPage(sendTab), QStringLiteral("&Transmitir"));
@@ -185,16 +181,25 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
 CursoWindow::~CursoWindow() {
     player_->Stop();
     tone_->Stop();
-    // Ended without a close (a signal, the session ending): what is not saved yet is saved
-    // now, and a failure can only be said on standard error.
-    if (dirty_) Save();
+    // Ended without a close (the session ending): one more try, and what could not be
+    // saved is said on standard error.
+    ending_ = true;
+    if (dirty_ && !endTried_) SaveBeforeEnding();
+    if (dirty_) SayWhatIsNotSaved();
+    saver_.Finish();
+}
+
+void CursoWindow::EndNow() {
+    ending_ = true;
 }
 
 void CursoWindow::closeEvent(QCloseEvent* event) {
     // A pile-up is scored call by call: closing ends it and keeps what was answered.
     pileup_->Stop();
     saveTimer_->stop();
-    while (dirty_ && !Save()) {
+    // Ended by a signal, nobody is there to answer a question: one more try, and what
+    // could not be saved goes to standard error as the window goes.
+    while (!SaveBeforeEnding() && !ending_) {
         QMessageBox ask(QMessageBox::Warning, QStringLiteral("QUIVEL Curso"),
                         QStringLiteral("O progresso desta sessão não foi guardado."),
                         QMessageBox::NoButton, this);
@@ -208,6 +213,7 @@ void CursoWindow::closeEvent(QCloseEvent* event) {
         ask.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
         ask.setDefaultButton(retry);
         ask.exec();
+        if (ending_) break; // a signal came while asking
         if (ask.clickedButton() == discard) {
             dirty_ = false;
             break;
@@ -336,13 +342,7 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
     connect(pileup_, &PileupPanel::started, this, [this] {
         if (player_->Playing()) StartOrStopRound();
     });
-    connect(pileup_, &PileupPanel::scored, this, [this](const Round& round) {
-        progress_.rounds.push_back(round);
-        pendingRounds_.push_back(round);
-        progressView_->Show(progress_.rounds);
-        dirty_ = true;
-        Save();
-    });
+    connect(pileup_, &PileupPanel::scored, this, &CursoWindow::KeepRound);
 }
 
 void CursoWindow::ShowNotice(const QString& text, bool offerRetry, bool offerElsewhere) {
@@ -383,7 +383,11 @@ void CursoWindow::ShowLoadNotice(const LoadedProgress& loaded) {
 }
 
 void CursoWindow::ApplyProgress() {
-    const Progress p = progress_; // the boxes' signals write back as they are set
+    // The boxes' signals would take each value as the learner's choice, stamped now, while
+    // the boxes not yet set still show their earlier values: nothing here is a choice.
+    const Progress p = progress_;
+    const bool applying = applying_;
+    applying_ = true;
     lesson_->setValue(p.lesson);
     lessonCharacters_->setText(Spaced(LessonCharacters(p.lesson)));
     wpm_->setValue(p.wordsPerMinute);
@@ -393,12 +397,13 @@ void CursoWindow::ApplyProgress() {
     minutes_->setValue(p.minutes);
     for (int i = 0; i < content_->count(); ++i)
         if (p.content == ContentName(ContentKinds[i])) content_->setCurrentIndex(i);
+    applying_ = applying;
     progress_ = p;
-    dirty_ = false;
     tone_->SetFrequency(p.frequency); // also when the box already showed it and said nothing
 }
 
 void CursoWindow::TakeSettings() {
+    if (applying_) return;
     const Progress before = progress_;
     progress_.lesson = lesson_->value();
     progress_.wordsPerMinute = wpm_->value();
@@ -425,33 +430,130 @@ void CursoWindow::TakeSettings() {
 
 void CursoWindow::SaveSoon() {
     dirty_ = true;
+    ++changes_;
     saveTimer_->start();
 }
 
-bool CursoWindow::Save() {
+void CursoWindow::KeepRound(const Round& round) {
+    progress_.rounds.push_back(round);
+    pendingRounds_.push_back(round);
+    progressView_->Show(progress_.rounds);
+    dirty_ = true;
+    ++changes_;
+    Save();
+}
+
+void CursoWindow::Save() {
     saveTimer_->stop();
-    if (!progressPath_ || !saveAllowed_) return false;
-    const SaveResult result = SaveProgress(*progressPath_, progress_, pendingRounds_);
-    if (!result.saved) {
-        ShowNotice(
-            QStringLiteral("Não foi possível guardar o progresso em %1: %2. Nada foi "
-                           "perdido ainda: tente de novo ou guarde em outro lugar.")
-                .arg(QString::fromStdString(*progressPath_), QString::fromStdString(result.why)),
-            true, true);
-        return false;
+    if (!progressPath_ || !saveAllowed_ || !dirty_) return;
+    if (saver_.Busy()) {
+        saveAgain_ = true; // when the one under way is done, with what came since
+        return;
     }
-    pendingRounds_.clear();
-    dirty_ = false;
-    // Rounds other windows saved meanwhile join this one's history.
-    if (result.merged.rounds != progress_.rounds) {
-        progress_.rounds = result.merged.rounds;
+    saveAgain_ = false;
+    savingChanges_ = changes_;
+    savingRounds_ = pendingRounds_.size();
+    const QString path = QString::fromStdString(*progressPath_);
+    saver_.Start(*progressPath_, progress_, pendingRounds_,
+                 {[this, path] {
+                      QMetaObject::invokeMethod(
+                          this,
+                          [this, path] {
+                              if (!saver_.Busy()) return; // done meanwhile
+                              ShowNotice(QStringLiteral("Outro programa está com o progresso "
+                                                        "travado (%1.lock); ele será guardado "
+                                                        "assim que for liberado.")
+                                             .arg(path),
+                                         false, false);
+                              lockWaitSaid_ = true;
+                          },
+                          Qt::QueuedConnection);
+                  },
+                  [this] {
+                      QMetaObject::invokeMethod(
+                          this,
+                          [this] {
+                              if (std::optional<SaveResult> result = saver_.TakeResult())
+                                  TakeSaveResult(std::move(*result), true);
+                          },
+                          Qt::QueuedConnection);
+                  }});
+}
+
+void CursoWindow::TakeSaveResult(SaveResult result, bool goOn) {
+    if (!result.distrust.empty() && !distrustSaid_) {
+        distrustSaid_ = true;
+        ShowNotice(QStringLiteral("O arquivo de trava %1.lock %2: não é usado (a pasta é "
+                                  "travada no lugar dele) e fica como está; apague-o para "
+                                  "que ele volte a ser usado.")
+                       .arg(QString::fromStdString(progressPath_.value_or("")),
+                            QString::fromStdString(result.distrust)),
+                   false, false);
+    }
+    if (!result.saved) {
+        if (!result.lockBusy || !goOn)
+            ShowNotice(QStringLiteral("Não foi possível guardar o progresso em %1: %2. Nada foi "
+                                      "perdido ainda: tente de novo ou guarde em outro lugar.")
+                           .arg(QString::fromStdString(progressPath_.value_or("")),
+                                QString::fromStdString(result.why)),
+                       true, true);
+        if (goOn && saveAgain_ && result.lockBusy) Save();
+        return;
+    }
+    pendingRounds_.erase(pendingRounds_.begin(),
+                         pendingRounds_.begin() + static_cast<std::ptrdiff_t>(savingRounds_));
+    dirty_ = changes_ != savingChanges_ || !pendingRounds_.empty();
+    // Rounds other windows saved meanwhile join this one's history, before those scored
+    // here since the save began.
+    std::vector<Round> rounds = std::move(result.merged.rounds);
+    rounds.insert(rounds.end(), pendingRounds_.begin(), pendingRounds_.end());
+    if (rounds != progress_.rounds) {
+        progress_.rounds = std::move(rounds);
         progressView_->Show(progress_.rounds);
     }
-    if (retrySave_->isVisible()) {
+    if (retrySave_->isVisible() || lockWaitSaid_) {
         noticeBar_->hide();
         retrySave_->hide();
+        lockWaitSaid_ = false;
     }
-    return true;
+    if (!savedElsewhere_.isEmpty()) {
+        ShowNotice(QStringLiteral("O progresso está guardado em %1.").arg(savedElsewhere_), false,
+                   false);
+        savedElsewhere_.clear();
+    }
+    if (goOn && saveAgain_) Save();
+}
+
+bool CursoWindow::SaveBeforeEnding() {
+    saveTimer_->stop();
+    if (saver_.Busy()) {
+        saver_.Finish();
+        if (std::optional<SaveResult> result = saver_.TakeResult())
+            TakeSaveResult(std::move(*result), false);
+    }
+    if (!dirty_) return true;
+    endTried_ = true;
+    if (progressPath_ && saveAllowed_) {
+        // One more try, waiting for a lock held elsewhere only a moment.
+        const auto until = std::chrono::steady_clock::now() + FinalLockWait;
+        savingChanges_ = changes_;
+        savingRounds_ = pendingRounds_.size();
+        TakeSaveResult(
+            SaveProgress(*progressPath_, progress_, pendingRounds_,
+                         {[until] { return std::chrono::steady_clock::now() < until; }, {}}),
+            false);
+    }
+    return !dirty_;
+}
+
+void CursoWindow::SayWhatIsNotSaved() {
+    // In the file's own form, so that it can be put back by hand.
+    Progress unsaved = progress_;
+    unsaved.rounds = pendingRounds_;
+    std::fprintf(stderr,
+                 "quivel-curso: o progresso desta sessão não foi guardado (%s); eis o que "
+                 "faltou, na forma do arquivo de progresso:\n%s",
+                 notice_->text().toLocal8Bit().constData(), ProgressText(unsaved).c_str());
 }
 
 void CursoWindow::SaveElsewhere() {
@@ -461,6 +563,13 @@ void CursoWindow::SaveElsewhere() {
         QFileDialog::getSaveFileName(this, QStringLiteral("Guardar o progresso em"), folder,
                                      QStringLiteral("Progresso do QUIVEL Curso (*.txt)"));
     if (path.isEmpty()) return;
+    // A save to the earlier place that is under way ends first, so that what it took
+    // is known.
+    if (saver_.Busy()) {
+        saver_.Finish();
+        if (std::optional<SaveResult> result = saver_.TakeResult())
+            TakeSaveResult(std::move(*result), false);
+    }
     std::error_code error;
     if (!std::filesystem::exists(path.toStdString(), error))
         pendingRounds_ = progress_.rounds; // a new file takes the whole history
@@ -470,9 +579,9 @@ void CursoWindow::SaveElsewhere() {
     for (const Setting s : AllSettings)
         if (!progress_.changed.count(s)) progress_.changed[s] = Now();
     dirty_ = true;
-    if (Save()) {
-        ShowNotice(QStringLiteral("O progresso está guardado em %1.").arg(path), false, false);
-    }
+    ++changes_;
+    savedElsewhere_ = path;
+    Save();
 }
 
 Timing CursoWindow::CurrentTiming() const {
@@ -642,18 +751,14 @@ void CursoWindow::Correct() {
     round->wordsPerMinute = progress_.wordsPerMinute;
     round->effectiveWordsPerMinute = progress_.effectiveWordsPerMinute;
     round->content = ContentName(roundKind_);
-    progress_.rounds.push_back(*round);
-    pendingRounds_.push_back(*round);
-    progressView_->Show(progress_.rounds);
     roundScored_ = true; // a second Corrigir shows the score again, not a second round
-    dirty_ = true;
-    Save();
+    KeepRound(*round);
 }
 
 void CursoWindow::NextLesson() {
     nextLesson_->hide();
     lesson_->setValue(std::min(LastLesson, progress_.lesson + 1));
-    Save();
+    Save(); // at once: a lesson passed is worth more than a spin box's second
     start_->setFocus();
 }
 

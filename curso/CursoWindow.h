@@ -8,6 +8,7 @@
 // over the tabs, with a retry and a save elsewhere; closing with unsaved work asks first.
 #pragma once
 
+#include "curso/BackgroundSave.h"
 #include "curso/Content.h"
 #include "curso/CoursePlayer.h"
 #include "curso/Progress.h"
@@ -56,6 +57,10 @@ public:
     // Whether a sound server answers: without one a line says so, and a round or the
     // lesson's characters asked for say that nothing would sound instead of starting.
     void ShowSoundAvailable(bool available);
+    // The program is ending on a signal: closing makes one more try to save and asks
+    // nothing. Whatever way the window goes, what could not be saved is said on standard
+    // error, in the file's own form.
+    void EndNow();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -65,8 +70,16 @@ private:
     void ShowLoadNotice(const LoadedProgress& loaded);
     void ApplyProgress();
     void TakeSettings();
-    bool Save();
+    // Starts a save on its own thread; one asked for while another runs follows it.
+    void Save();
     void SaveSoon();
+    void KeepRound(const Round& round);
+    // Applies a save's outcome; `goOn` runs a save asked for meanwhile.
+    void TakeSaveResult(SaveResult result, bool goOn);
+    // The save under way finished and, with something still unsaved, one more try that
+    // waits for a lock only a moment; true when nothing is left unsaved.
+    bool SaveBeforeEnding();
+    void SayWhatIsNotSaved();
     void SaveElsewhere();
     void ShowNotice(const QString& text, bool offerRetry, bool offerElsewhere);
     void ShowTimeLeft();
@@ -87,7 +100,18 @@ private:
     CoursePlayer* player_;
     std::optional<std::string> progressPath_;
     bool saveAllowed_ = true;
-    bool dirty_ = false;               // settings or rounds not yet in the file
+    bool dirty_ = false;           // settings or rounds not yet in the file
+    bool applying_ = false;        // the boxes are being set from the progress
+    bool ending_ = false;          // a signal ends the program: ask nothing
+    bool endTried_ = false;        // the last try was made
+    unsigned changes_ = 0;         // settings chosen and rounds kept, counted
+    unsigned savingChanges_ = 0;   // ... when the save under way began
+    std::size_t savingRounds_ = 0; // the pending rounds it takes
+    bool saveAgain_ = false;       // asked for while a save was under way
+    bool lockWaitSaid_ = false;    // the notice says the lock is held elsewhere
+    bool distrustSaid_ = false;    // an untrusted lock was said once
+    QString savedElsewhere_;       // said once the save to the chosen place is done
+    BackgroundSave saver_;
     Progress progress_;                // this window's settings and the history it knows
     std::vector<Round> pendingRounds_; // scored here, not yet in the file
     QTimer* saveTimer_;

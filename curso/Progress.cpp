@@ -2,9 +2,11 @@
 #include "curso/Progress.h"
 
 #include "curso/Koch.h"
+#include "curso/ProgressLock.h"
 #include "curso/Timing.h"
 #include "platform/FileWrite.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -17,10 +19,11 @@
 #include <locale>
 #include <set>
 #include <sstream>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace curso {
 
@@ -28,8 +31,6 @@ namespace {
 
 constexpr std::string_view HeaderStart = "QUIVEL Curso progress ";
 constexpr int Version = 2;
-// Far past any file of ours: a round is some 200 bytes, so this is years of daily rounds.
-constexpr std::size_t LargestFile = 32 * 1024 * 1024;
 
 constexpr std::pair<Setting, const char*> SettingNames[] = {
     {Setting::Lesson, "lesson"},
@@ -109,19 +110,36 @@ std::string RoundLine(const Round& r) {
     out << std::fixed << std::setprecision(2);
     for (const auto& [name, value] : keying)
         if (value > 0) out << ' ' << name << '=' << value;
+    for (const std::string& field : r.laterFields)
+        out << ' ' << field;
     return out.str();
 }
 
-std::optional<Round> ParseRound(std::istringstream& in) {
+// The next blank-separated word of `rest`, taken off it; empty at the end.
+std::string_view NextWord(std::string_view& rest) {
+    const std::size_t start = rest.find_first_not_of(" \t");
+    if (start == std::string_view::npos) {
+        rest = {};
+        return {};
+    }
+    rest.remove_prefix(start);
+    const std::size_t end = std::min(rest.find_first_of(" \t"), rest.size());
+    const std::string_view word = rest.substr(0, end);
+    rest.remove_prefix(end);
+    return word;
+}
+
+// A round line's fields after "round". Read word by word in place: a history holds a
+// million of them, and streams would make the start wait.
+std::optional<Round> ParseRound(std::string_view rest) {
     constexpr long long Most = 100'000'000;
     Round r;
-    std::string token;
-    std::set<std::string> seen;
-    while (in >> token) {
+    std::vector<std::string_view> seen;
+    for (std::string_view token = NextWord(rest); !token.empty(); token = NextWord(rest)) {
         const std::size_t equals = token.find('=');
         if (equals == std::string::npos) return std::nullopt;
-        const std::string name = token.substr(0, equals);
-        const std::string_view value = std::string_view(token).substr(equals + 1);
+        const std::string_view name = token.substr(0, equals);
+        const std::string_view value = token.substr(equals + 1);
         long long n = 0;
         if (name == "ch") {
             if (value.size() < 4 || !IsScoredCharacter(value[0])) return std::nullopt;
@@ -143,7 +161,8 @@ std::optional<Round> ParseRound(std::istringstream& in) {
                 return std::nullopt;
             continue;
         }
-        if (!seen.insert(name).second) return std::nullopt;
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) return std::nullopt;
+        seen.push_back(name);
         if (name == "when") {
             if (!ParseInt(value, 0, std::numeric_limits<Stamp>::max() / 10, n)) return {};
             r.when = n;
@@ -172,7 +191,10 @@ std::optional<Round> ParseRound(std::istringstream& in) {
                          : name == "missed" ? &r.missed
                          : name == "extra"  ? &r.extra
                                             : nullptr;
-            if (!field) continue; // a later version's detail of the round
+            if (!field) {
+                r.laterFields.emplace_back(token);
+                continue;
+            }
             if (!ParseInt(value, 0, Most, n)) return std::nullopt;
             *field = static_cast<int>(n);
         }
@@ -224,26 +246,6 @@ std::string WhyNotWritten(const std::string& path, std::size_t size) {
     return "erro de escrita";
 }
 
-// Holds an advisory lock on "<path>.lock" beside the file while a window merges and writes,
-// so that two windows saving at once do not each write over the other's merge.
-class SaveLock {
-public:
-    explicit SaveLock(const std::string& path)
-        : fd_(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (fd_ < 0) return;
-        while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~SaveLock() {
-        if (fd_ >= 0) ::close(fd_); // closing lets the lock go
-    }
-    SaveLock(const SaveLock&) = delete;
-    SaveLock& operator=(const SaveLock&) = delete;
-
-private:
-    int fd_;
-};
-
 enum class ReadOutcome { Missing, Read, Unreadable };
 
 // The file's text; Unreadable with the reason when it exists (or its link does) but
@@ -261,16 +263,17 @@ ReadOutcome ReadFile(const std::string& path, std::string& text, std::string& wh
         return ReadOutcome::Unreadable;
     }
     if (!S_ISREG(st.st_mode)) return ReadOutcome::Read; // a folder: not ours, set aside
-    if (static_cast<std::uintmax_t>(st.st_size) > LargestFile) return ReadOutcome::Read;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         why = Reason(errno);
         return ReadOutcome::Unreadable;
     }
     std::string content;
-    char buffer[65536];
+    content.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    std::vector<char> block(1 << 18);
+    char* const buffer = block.data();
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd, buffer, block.size());
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             why = Reason(errno);
@@ -279,11 +282,48 @@ ReadOutcome ReadFile(const std::string& path, std::string& text, std::string& wh
         }
         if (got == 0) break;
         content.append(buffer, static_cast<std::size_t>(got));
-        if (content.size() > LargestFile) break;
     }
     ::close(fd);
     text = std::move(content);
     return ReadOutcome::Read;
+}
+
+bool SameSettings(const Progress& a, const Progress& b) {
+    return a.lesson == b.lesson && a.wordsPerMinute == b.wordsPerMinute &&
+           a.effectiveWordsPerMinute == b.effectiveWordsPerMinute && a.frequency == b.frequency &&
+           a.minutes == b.minutes && a.content == b.content && a.changed == b.changed &&
+           a.unknownLines == b.unknownLines;
+}
+
+// Appends the rounds' lines to the file that was read as `readSize` bytes, so that a save
+// that only adds rounds does not write years of them again. False, with the file as it
+// was, when the file is no longer what was read or the write fails (a full disk).
+bool AppendRounds(const std::string& path, std::size_t readSize, const std::vector<Round>& rounds) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::size_t>(st.st_size) != readSize) {
+        ::close(fd);
+        return false;
+    }
+    std::string lines;
+    for (const Round& r : rounds)
+        lines += RoundLine(r) + '\n';
+    std::size_t done = 0;
+    while (done < lines.size()) {
+        const ssize_t wrote = ::write(fd, lines.data() + done, lines.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+    }
+    const bool whole = done == lines.size() && ::fsync(fd) == 0;
+    // A part written is taken back: the file ends where it did, on a whole line.
+    if (!whole) {
+        [[maybe_unused]] const int undone = ::ftruncate(fd, static_cast<off_t>(readSize));
+    }
+    ::close(fd);
+    return whole;
 }
 
 } // namespace
@@ -341,36 +381,45 @@ std::string ProgressText(const Progress& p) {
 }
 
 std::optional<Progress> ParseProgress(const std::string& text) {
-    std::istringstream lines(text);
-    std::string line;
-    const auto trimmed = [](std::string& s) {
-        // Line ends of other systems and blanks an editor left at the end are no damage.
+    // Line ends of other systems and blanks an editor left at the end are no damage.
+    const auto trimmed = [](std::string_view s) {
         while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
-            s.pop_back();
+            s.remove_suffix(1);
+        return s;
     };
-    if (!std::getline(lines, line)) return std::nullopt;
-    trimmed(line);
+    if (text.empty()) return std::nullopt;
+    const std::size_t headerEnd = std::min(text.find('\n'), text.size());
+    const std::string_view header = trimmed(std::string_view(text).substr(0, headerEnd));
     // Ours in any version: a later one's lines that this one does not know are kept.
     long long version = 0;
-    if (!line.starts_with(HeaderStart) ||
-        !ParseInt(std::string_view(line).substr(HeaderStart.size()), 1, 1000, version))
+    if (!header.starts_with(HeaderStart) ||
+        !ParseInt(header.substr(HeaderStart.size()), 1, 1000, version))
         return std::nullopt;
     Progress p;
     std::set<std::string> seen;
     std::vector<double> legacyScores;
-    while (std::getline(lines, line)) {
-        trimmed(line);
-        if (line.empty()) continue;
+    std::size_t from = headerEnd + 1;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        const bool last = end == std::string::npos;
+        if (last) end = text.size();
+        const std::string_view view = trimmed(std::string_view(text).substr(from, end - from));
+        from = end + 1;
+        if (view.empty()) continue;
+        if (view.starts_with("round ")) {
+            std::optional<Round> r = ParseRound(view.substr(6));
+            // A last line cut short (a save ended mid-line) is a round that was never
+            // saved, not damage to what was.
+            if (!r && last && text.back() != '\n') break;
+            if (!r) return std::nullopt;
+            p.rounds.push_back(std::move(*r));
+            continue;
+        }
+        const std::string line(view);
         std::istringstream in(line);
         in.imbue(std::locale::classic());
         std::string name;
         in >> name;
-        if (name == "round") {
-            const std::optional<Round> r = ParseRound(in);
-            if (!r) return std::nullopt;
-            p.rounds.push_back(*r);
-            continue;
-        }
         if (!seen.insert(name).second) return std::nullopt;
         bool ok = false;
         if (name == "lesson") {
@@ -435,8 +484,15 @@ std::optional<std::string> ProgressFolderProblem(const std::string& path) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return Reason(error.value());
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return Reason(errno);
-    return std::nullopt;
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return std::nullopt;
+    const int folderError = errno;
+    // A folder that takes no new file still lets a file of the user's there be written in
+    // place, and the save does so.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
+        return std::nullopt;
+    return Reason(folderError);
 }
 
 LoadedProgress LoadProgress(const std::string& path) {
@@ -502,35 +558,60 @@ Progress Merged(const Progress& file, const Progress& window, const std::vector<
 }
 
 SaveResult SaveProgress(const std::string& path, const Progress& window,
-                        const std::vector<Round>& newRounds) {
+                        const std::vector<Round>& newRounds, const LockWait& wait) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::create_directories(fs::path(path).parent_path(), error);
-    if (error) return {false, Reason(error.value()), {}};
-    SaveLock lock(path);
+    if (error) return {false, false, Reason(error.value()), {}, {}};
+    ProgressLock lock(path);
+    const auto waitFrom = std::chrono::steady_clock::now();
+    bool saidHeldLong = false;
+    while (!lock.TryLock()) {
+        if (wait.keepTrying && !wait.keepTrying())
+            return {false,
+                    true,
+                    "outro programa está com o arquivo de progresso travado",
+                    lock.Distrust(),
+                    {}};
+        if (!saidHeldLong && std::chrono::steady_clock::now() - waitFrom >= LockHeldLong) {
+            saidHeldLong = true;
+            if (wait.heldLong) wait.heldLong();
+        }
+        std::this_thread::sleep_for(LockRetry);
+    }
+    const auto failed = [&](std::string why) {
+        return SaveResult{false, false, std::move(why), lock.Distrust(), {}};
+    };
     std::string text, why;
     Progress file;
     switch (ReadFile(path, text, why)) {
     case ReadOutcome::Missing:
         break;
     case ReadOutcome::Unreadable:
-        return {false, why, {}};
+        return failed(why);
     case ReadOutcome::Read:
         // A file made unreadable meanwhile is not ours to write over; one another window
         // has not yet written is the defaults.
         if (std::optional<Progress> read = ParseProgress(text))
             file = std::move(*read);
         else
-            return {false, "o arquivo foi trocado por outro que não é do QUIVEL Curso", {}};
+            return failed("o arquivo foi trocado por outro que não é do QUIVEL Curso");
         break;
     }
     // Settings this window never chose, it does not hold either: the file's stay.
     Progress merged = Merged(file, window, newRounds);
+    const bool sameSettings = SameSettings(merged, file);
+    // Nothing new: the file stays as it is, untouched.
+    if (newRounds.empty() && sameSettings)
+        return {true, false, {}, lock.Distrust(), std::move(merged)};
+    if (sameSettings && !text.empty() && text.back() == '\n' &&
+        AppendRounds(path, text.size(), newRounds))
+        return {true, false, {}, lock.Distrust(), std::move(merged)};
     const std::string out = ProgressText(merged);
     if (!platform::WriteWholeFile(path, reinterpret_cast<const std::uint8_t*>(out.data()),
                                   out.size()))
-        return {false, WhyNotWritten(path, out.size()), {}};
-    return {true, {}, std::move(merged)};
+        return failed(WhyNotWritten(path, out.size()));
+    return {true, false, {}, lock.Distrust(), std::move(merged)};
 }
 
 } // namespace curso

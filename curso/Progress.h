@@ -13,9 +13,10 @@
 //
 // Several windows may run at once, and any may be closed or killed at any moment, so no
 // window writes its own picture of the progress over the file: a save re-reads the file
-// under a lock, takes each setting from whichever side changed it last, appends the
-// rounds this window scored since its last save, and writes the whole back. Lines of a
-// later version that this one does not know are kept as they are.
+// under a lock, takes each setting from whichever side changed it last, and adds the
+// rounds this window scored since its last save: appended to the file when no setting
+// changed, else the whole is written back. Nothing new writes nothing. Lines and round
+// fields of a later version that this one does not know are kept as they are.
 //
 // Only a file that is really damaged (not our header, or a value that cannot be read) is
 // set aside beside itself (curso.txt.danificado, or .danificado.1 and on) and the course
@@ -26,7 +27,9 @@
 
 #include "curso/Score.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,6 +55,9 @@ struct Round {
     // A sending round (content SendingContent): the keying as the reader measured it, in
     // words per minute and in the sender's own dots; 0 where not measured.
     double sentWordsPerMinute = 0, dashToDot = 0, elementGap = 0, charGap = 0, wordGap = 0;
+    // A later version's details of the round ("name=value"), in the order it wrote them:
+    // written back as they were, so that saving here loses nothing of its.
+    std::vector<std::string> laterFields;
 
     // The round's score, as the pass mark reads it: extra characters count against it.
     double Score() const { return sent + extra ? static_cast<double>(right) / (sent + extra) : 0; }
@@ -107,22 +113,35 @@ struct LoadedProgress {
     std::string why; // for Unreadable and Unmovable: the reason, in Portuguese
 };
 
-// Why the progress's folder cannot take a file (it cannot be made, or is not writable), in
-// Portuguese; nothing when it can. Makes the folder when it is missing.
+// Why the progress cannot be saved in its folder (it cannot be made, or takes no new file
+// and holds no file the user may write in place), in Portuguese; nothing when it can.
+// Makes the folder when it is missing.
 std::optional<std::string> ProgressFolderProblem(const std::string& path);
 
 // Reads the progress from `path`; a missing file gives the first lesson's defaults.
 LoadedProgress LoadProgress(const std::string& path);
 
+// How a save waits while another window or program holds the lock (ProgressLock.h): it
+// tries again every LockRetry until `keepTrying` says to stop (never, when it is empty),
+// and calls `heldLong` once when the lock has been held by another for LockHeldLong.
+inline constexpr std::chrono::milliseconds LockRetry(25);
+inline constexpr std::chrono::milliseconds LockHeldLong(1000);
+struct LockWait {
+    std::function<bool()> keepTrying;
+    std::function<void()> heldLong;
+};
+
 // What a window has to save: the settings it holds (with the moments they were chosen)
 // and the rounds it scored that are not in the file yet.
 struct SaveResult {
     bool saved = false;
-    std::string why; // when not saved: the reason, in Portuguese
-    Progress merged; // what the file holds now (when saved)
+    bool lockBusy = false; // not saved: the lock was still held when the wait ended
+    std::string why;       // when not saved: the reason, in Portuguese
+    std::string distrust;  // why the lock's name was not trusted (saved all the same)
+    Progress merged;       // what the file holds now (when saved)
 };
 SaveResult SaveProgress(const std::string& path, const Progress& window,
-                        const std::vector<Round>& newRounds);
+                        const std::vector<Round>& newRounds, const LockWait& wait = {});
 
 // The text of the file, and back; nothing for a text that is not a whole, valid one.
 std::string ProgressText(const Progress& progress);

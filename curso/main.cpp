@@ -79,5 +79,6 @@ int main(int argc, char** argv) {
     SoundSetup& sound = program->Sound();
     curso::CursoWindow window(sound.Output(), sound.Clock(), progressPath);
     return program->Run(
-        window, [&window](bool available) { window.ShowSoundAvailable(available); }, [] {});
+        window, [&window](bool available) { window.ShowSoundAvailable(available); },
+        [&window] { window.EndNow(); });
 }

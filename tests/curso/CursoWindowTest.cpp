@@ -19,9 +19,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -45,6 +49,19 @@ struct CursoWindowFixture : ::testing::Test {
         fs::create_directories(folder);
     }
     ~CursoWindowFixture() override { fs::remove_all(folder); }
+
+    // The file's progress once `landed` holds of it: saves run on a thread of their own and
+    // land a moment later (the window's events go on meanwhile). The last read after 5 s.
+    static curso::Progress
+    KeptOnceLanded(const std::string& file,
+                   const std::function<bool(const curso::Progress&)>& landed) {
+        curso::Progress kept = curso::LoadProgress(file).progress;
+        for (int i = 0; i < 100 && !landed(kept); ++i) {
+            QTest::qWait(50);
+            kept = curso::LoadProgress(file).progress;
+        }
+        return kept;
+    }
 
     // The texts of the window's visible labels, as the user sees them.
     static QStringList VisibleLabels(QWidget& window) {
@@ -85,6 +102,87 @@ TEST_F(CursoWindowFixture, KeptProgressIsReadBackAndWhatTheLearnerChoseIsKept) {
     EXPECT_NE(kept.find("lesson 5\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("wpm 25\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("effective-wpm 12\n"), std::string::npos) << kept;
+}
+
+// A start and a while at rest with nothing chosen leave the file as it was, down to its
+// inode and time: a later version's file is not rewritten by merely looking at it.
+TEST_F(CursoWindowFixture, AStartWithNothingChangedWritesNothing) {
+    const std::string kept = "QUIVEL Curso progress 3\nlesson 4\nwpm 25\neffective-wpm 12\n"
+                             "round when=5 lesson=4 wpm=25 ewpm=12 later=42 sent=1 right=1 "
+                             "wrong=0 missed=0 extra=0\n";
+    std::ofstream(path) << kept;
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    {
+        curso::CursoWindow window(sound.Output(), clock, path);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(1500); // past the moment a chosen setting would be saved
+        EXPECT_TRUE(window.close());
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kept);
+}
+
+// Another program holds the progress's lock: the window keeps answering keys, says after a
+// second that the save waits, and the change lands once the lock is let go.
+TEST_F(CursoWindowFixture, ALockHeldElsewhereNeverFreezesTheWindowAndTheSaveLandsAfter) {
+    std::ofstream(path) << "QUIVEL Curso progress 2\nlesson 4\n";
+    const int holder = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    curso::CursoWindow window(sound.Output(), clock, path);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSpinBox* lesson = LessonBox(window);
+    lesson->setFocus();
+    QTest::keyClick(lesson, Qt::Key_Up);
+    QTest::qWait(2500);                  // the save began a second after the change, and waits
+    QTest::keyClick(lesson, Qt::Key_Up); // answered at once
+    EXPECT_EQ(lesson->value(), 6);
+    const QString told = VisibleLabels(window).filter(QStringLiteral("travado")).join("");
+    EXPECT_TRUE(told.contains(QString::fromStdString(path + ".lock"))) << told.toStdString();
+    EXPECT_EQ(curso::LoadProgress(path).progress.lesson, 4);
+    ::close(holder);
+    EXPECT_EQ(KeptOnceLanded(path, [](const curso::Progress& p) { return p.lesson == 6; }).lesson,
+              6);
+    QTest::qWait(100); // the result reaches the window
+    EXPECT_TRUE(VisibleLabels(window).filter(QStringLiteral("travado")).isEmpty());
+}
+
+// Ended by a signal with a change that cannot be saved: the window closes at once, asks
+// nothing, and says on standard error what was not saved, in the file's own form.
+TEST_F(CursoWindowFixture, ASignalEndsTheWindowAtOnceAndWhatIsNotSavedIsSaid) {
+    const fs::path blocked = folder / "quivel";
+    std::ofstream(blocked) << "not a folder";
+    auto window = std::make_unique<curso::CursoWindow>(sound.Output(), clock,
+                                                       (blocked / "curso.txt").string());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    LessonBox(*window)->setValue(3);
+    bool asked = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&asked] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                asked = true;
+                box->reject();
+            }
+    });
+    watch.start(50);
+    testing::internal::CaptureStderr();
+    window->EndNow();
+    EXPECT_TRUE(window->close());
+    window.reset();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(asked);
+    EXPECT_NE(said.find("não foi guardado"), std::string::npos) << said;
+    EXPECT_NE(said.find("\nlesson 3\n"), std::string::npos) << said;
 }
 
 // The learner's two windows on one progress file: one moves to another lesson, the other
@@ -148,8 +246,11 @@ TEST_F(CursoWindowFixture, AFailedSaveIsSaidWithARetryAndClosingAsksFirst) {
     fs::remove(blocked);
     fs::create_directories(blocked);
     retry->click();
+    EXPECT_EQ(
+        KeptOnceLanded(blockedPath, [](const curso::Progress& p) { return p.lesson == 3; }).lesson,
+        3);
+    QTest::qWait(100); // the result reaches the window
     EXPECT_FALSE(retry->isVisible());
-    EXPECT_EQ(curso::LoadProgress(blockedPath).progress.lesson, 3);
     EXPECT_TRUE(window.close());
 }
 
@@ -239,7 +340,8 @@ TEST_F(CursoWindowFixture, APileupIsAnsweredCallByCallScoredVerdictFirstAndKept)
     EXPECT_TRUE(said.contains(QStringLiteral("Certos: 1, errados: 1, perdidos")))
         << said.toStdString();
     std::vector<curso::Round> kept;
-    for (const curso::Round& r : curso::LoadProgress(path).progress.rounds)
+    for (const curso::Round& r :
+         KeptOnceLanded(path, [](const curso::Progress& p) { return !p.rounds.empty(); }).rounds)
         if (r.content == "pileup") kept.push_back(r);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].right, 1);

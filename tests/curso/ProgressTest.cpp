@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <locale>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace curso;
@@ -134,6 +139,66 @@ TEST_F(ProgressStore, OtherSystemsLineEndsAndALaterVersionsLinesAreRead) {
     ASSERT_TRUE(SaveProgress(path, window, {}).saved);
     EXPECT_NE(Read(path).find("sidetone-volume 0.5\n"), std::string::npos) << Read(path);
     EXPECT_EQ(LoadProgress(path).progress.lesson, 10);
+}
+
+TEST_F(ProgressStore, ALaterVersionsRoundFieldsAreWrittenBackAsTheyWere) {
+    const std::string line = "round when=5 lesson=9 wpm=30 ewpm=15 later=42 sent=2 right=1 "
+                             "wrong=1 missed=0 extra=0 ch=K1,1 ch=M1,0 mood=good";
+    Write("QUIVEL Curso progress 2\nlesson 9\nwpm 30\neffective-wpm 15\n" + line + "\n");
+    Progress window = LoadProgress(path).progress;
+    window.lesson = 10;
+    window.changed[Setting::Lesson] = 10;
+    ASSERT_TRUE(SaveProgress(path, window, {SampleRound(6)}).saved);
+    const std::string saved = Read(path);
+    // Known fields in this version's order, then the later ones in theirs.
+    EXPECT_NE(saved.find("round when=5 lesson=9 wpm=30 ewpm=15 sent=2 right=1 wrong=1 missed=0 "
+                         "extra=0 ch=K1,1 ch=M1,0 later=42 mood=good\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_EQ(LoadProgress(path).progress.rounds.size(), 2u);
+}
+
+TEST_F(ProgressStore, ASaveWithNothingNewLeavesTheFileUntouched) {
+    Write("QUIVEL Curso progress 1\nlesson 4\nscores 0.5\n");
+    const auto before = fs::last_write_time(path);
+    struct stat was {};
+    ASSERT_EQ(::stat(path.c_str(), &was), 0);
+    const Progress loaded = LoadProgress(path).progress;
+    ASSERT_TRUE(SaveProgress(path, loaded, {}).saved);
+    struct stat now {};
+    ASSERT_EQ(::stat(path.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+    EXPECT_EQ(fs::last_write_time(path), before);
+    EXPECT_EQ(Read(path), "QUIVEL Curso progress 1\nlesson 4\nscores 0.5\n");
+}
+
+// Years of rounds make a big file, and a big file is no damaged one: it is read whole, a
+// round added is appended (the file keeps its inode and its earlier bytes), and a last
+// line cut short by a save that ended mid-line is a round never saved, not damage.
+TEST_F(ProgressStore, ABigFileIsReadWholeAndARoundAddedIsAppended) {
+    const std::string head = "QUIVEL Curso progress 2\nlesson 9\n";
+    const std::string round = "round when=5 lesson=9 wpm=30 ewpm=15 sent=2 right=1 wrong=1 "
+                              "missed=0 extra=0 ch=K1,1 ch=M1,0\n";
+    std::string text = head + "notes " + std::string(40u << 20, 'x') + "\n" + round;
+    Write(text);
+    const LoadedProgress loaded = LoadProgress(path);
+    ASSERT_EQ(loaded.found, LoadedProgress::Found::Read);
+    EXPECT_EQ(loaded.progress.lesson, 9);
+    ASSERT_EQ(loaded.progress.rounds.size(), 1u);
+    struct stat was {};
+    ASSERT_EQ(::stat(path.c_str(), &was), 0);
+    ASSERT_TRUE(SaveProgress(path, loaded.progress, {SampleRound(6)}).saved);
+    struct stat now {};
+    ASSERT_EQ(::stat(path.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+    const std::string saved = Read(path);
+    EXPECT_EQ(saved.substr(0, text.size()), text);
+    EXPECT_EQ(LoadProgress(path).progress.rounds.size(), 2u);
+
+    Write(head + round + "round when=7 lesson=9 wpm=30 ewp");
+    const LoadedProgress torn = LoadProgress(path);
+    ASSERT_EQ(torn.found, LoadedProgress::Found::Read);
+    EXPECT_EQ(torn.progress.rounds.size(), 1u);
 }
 
 TEST_F(ProgressStore, TheFirstVersionsScoresStayAsRounds) {
@@ -304,6 +369,119 @@ TEST_F(ProgressStore, ADamagedFileThatCannotBeMovedIsSaidAndLeftAlone) {
     EXPECT_FALSE(loaded.why.empty());
     EXPECT_EQ(Read(path), "QUIVEL Curso progress 2\nlesson many\n");
     EXPECT_FALSE(fs::exists(path + ".danificado"));
+}
+
+// Another program (here another open file) holds the lock: the save waits without end
+// only when told to, says so once after a while, and lands as soon as the lock is let go;
+// told to stop, it gives up with the file untouched.
+TEST_F(ProgressStore, ALockHeldElsewhereIsWaitedForAndTheSaveLandsWhenItIsLetGo) {
+    Write("QUIVEL Curso progress 2\nlesson 4\n");
+    const int holder = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    Progress window = LoadProgress(path).progress;
+    window.lesson = 6;
+    window.changed[Setting::Lesson] = 6;
+
+    const SaveResult gaveUp = SaveProgress(path, window, {}, {[] { return false; }, {}});
+    EXPECT_FALSE(gaveUp.saved);
+    EXPECT_TRUE(gaveUp.lockBusy);
+    EXPECT_EQ(Read(path), "QUIVEL Curso progress 2\nlesson 4\n");
+
+    std::atomic<bool> heldLong{false};
+    std::atomic<bool> done{false};
+    SaveResult result;
+    std::thread saving([&] {
+        result = SaveProgress(path, window, {}, {{}, [&] { heldLong = true; }});
+        done = true;
+    });
+    std::this_thread::sleep_for(LockHeldLong + std::chrono::milliseconds(300));
+    EXPECT_TRUE(heldLong);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(LoadProgress(path).progress.lesson, 4);
+    ::close(holder);
+    saving.join();
+    EXPECT_TRUE(result.saved);
+    EXPECT_EQ(LoadProgress(path).progress.lesson, 6);
+}
+
+// Whatever sits at the lock's name that is not a plain file of the user is left as it is,
+// nothing is made through it, the save still lands, and the folder is locked instead.
+TEST_F(ProgressStore, ALockThatIsNotAPlainFileOfTheUserIsNotTrustedNorFollowed) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& lock)> plant;
+        bool needsRoot;
+    };
+    const std::string elsewhere = (folder / "elsewhere").string();
+    const Case cases[] = {
+        {"a dangling link", [&](const std::string& lock) { fs::create_symlink(elsewhere, lock); },
+         false},
+        {"a link to a file",
+         [&](const std::string& lock) {
+             std::ofstream(elsewhere) << "mine";
+             fs::create_symlink(elsewhere, lock);
+         },
+         false},
+        {"a folder", [](const std::string& lock) { fs::create_directory(lock); }, false},
+        {"another user's file",
+         [](const std::string& lock) {
+             std::ofstream(lock) << "";
+             fs::permissions(lock, fs::perms::all);
+             EXPECT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        fs::remove_all(folder);
+        Write("QUIVEL Curso progress 2\nlesson 4\n");
+        const std::string lock = path + ".lock";
+        c.plant(lock);
+        const auto type = fs::symlink_status(lock).type();
+        const bool hadTarget = fs::exists(elsewhere);
+        Progress window;
+        window.lesson = 8;
+        window.changed[Setting::Lesson] = 8;
+
+        // The folder is what is locked now: a holder of the folder keeps the save out.
+        const int folderHolder = ::open(fs::path(path).parent_path().c_str(), O_RDONLY);
+        ASSERT_EQ(::flock(folderHolder, LOCK_EX), 0);
+        EXPECT_TRUE(SaveProgress(path, window, {}, {[] { return false; }, {}}).lockBusy);
+        ::close(folderHolder);
+
+        const SaveResult saved = SaveProgress(path, window, {});
+        EXPECT_TRUE(saved.saved);
+        EXPECT_FALSE(saved.distrust.empty());
+        EXPECT_EQ(LoadProgress(path).progress.lesson, 8);
+        EXPECT_EQ(fs::symlink_status(lock).type(), type);
+        EXPECT_EQ(fs::exists(elsewhere), hadTarget); // nothing made where the link points
+        if (hadTarget) {
+            EXPECT_EQ(Read(elsewhere), "mine");
+        }
+    }
+}
+
+// A folder that takes no new file, with a progress file the user may write: it is saved
+// in place, and nothing at the start says otherwise.
+TEST_F(ProgressStore, AFolderThatTakesNoNewFileStillSavesTheFileInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs another user's folder";
+    Write("QUIVEL Curso progress 2\nlesson 4\n");
+    const std::string data = fs::path(path).parent_path().string();
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    fs::permissions(data, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    Progress window;
+    window.lesson = 9;
+    window.changed[Setting::Lesson] = 9;
+    {
+        AsOrdinaryUser user;
+        EXPECT_EQ(ProgressFolderProblem(path), std::nullopt);
+        EXPECT_TRUE(SaveProgress(path, window, {}).saved);
+    }
+    EXPECT_EQ(LoadProgress(path).progress.lesson, 9);
+    EXPECT_FALSE(fs::exists(path + ".lock"));
 }
 
 TEST_F(ProgressStore, AFolderThatCannotTakeTheFileIsFoundAtStart) {

@@ -7,7 +7,9 @@
 - A full disk: a change that cannot be saved is said in the window and on standard error,
   and closing asks first; once there is room, "Tentar de novo" saves it.
 - A progress file behind a link to a folder that is not mounted is left where it is, said,
-  and not written over; closing with a change asks first, as nothing could be saved.
+  and not written over; closing with a change asks first, as nothing could be saved; a
+  SIGTERM ends it at once all the same, saying on standard error what was not saved.
+- SIGINT or SIGTERM a moment after a change, before its save was due: the change is kept.
 Usage: curso_progress_kept.py QUIVEL_CURSO"""
 import os
 import re
@@ -112,6 +114,24 @@ with tempfile.TemporaryDirectory() as tmp:
             lesson_window.end()
             pitch_window.end()
 
+    # A signal a moment after a change, before its save was due: the change is kept.
+    for name, sig in (("SIGINT", signal.SIGINT), ("SIGTERM", signal.SIGTERM)):
+        data = os.path.join(tmp, "signal-" + name)
+        os.makedirs(os.path.join(data, "quivel"))
+        with open(os.path.join(data, "quivel", "curso.txt"), "w") as f:
+            f.write(START)
+        course = Course(data, tmp, "signal-" + name)
+        try:
+            course.keys("alt+l", "Up")  # lesson 8
+            time.sleep(0.92 - 0.15)
+            course.proc.send_signal(sig)
+            checks.logic(f"{name} 0.92 s after a change ends the course cleanly",
+                         course.proc.wait(timeout=10) == 0)
+            checks.logic(f"{name} 0.92 s after a change: the change is kept",
+                         kept(data)[0] == 8)
+        finally:
+            course.end()
+
     # A full disk: a small file system of its own, filled up.
     if os.geteuid() == 0:
         disk = os.path.join(tmp, "disk")
@@ -165,12 +185,29 @@ with tempfile.TemporaryDirectory() as tmp:
                      course.proc.poll() is None and len(windows_of(course.proc.pid)) == 2)
         course.proc.send_signal(signal.SIGTERM)  # the session ends
         checks.logic("the course still ends cleanly", course.proc.wait(timeout=10) == 0)
+        checks.logic("what could not be saved is said on standard error",
+                     "\nlesson 2\n" in course.output())
         checks.logic("the link is left as it was, pointing where it did",
                      os.path.islink(link) and
                      os.readlink(link) == os.path.join(tmp, "usb", "curso.txt"))
         checks.logic("nothing was set aside or written where it points",
                      not os.path.exists(link + ".danificado") and
                      not os.path.exists(os.path.join(tmp, "usb")))
+    finally:
+        course.end()
+
+    # The same, ended by the session with no close first: no question stops the end.
+    course = Course(data, tmp, "unmounted-signal")
+    try:
+        course.keys("alt+l", "Up")
+        time.sleep(1.5)
+        course.proc.send_signal(signal.SIGTERM)
+        ended = time.monotonic()
+        status = course.proc.wait(timeout=10)
+        checks.logic("one SIGTERM ends the course at once, asking nothing",
+                     status == 0 and time.monotonic() - ended < 3)
+        checks.logic("what could not be saved is said on standard error, in the file's form",
+                     "não foi guardado" in course.output() and "\nlesson 2\n" in course.output())
     finally:
         course.end()
 
