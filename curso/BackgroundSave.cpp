@@ -10,7 +10,7 @@ BackgroundSave::~BackgroundSave() {
 }
 
 void BackgroundSave::Start(std::string path, Progress window, std::vector<Round> newRounds,
-                           Callbacks callbacks) {
+                           Callbacks callbacks, std::string carryHistoryFrom) {
     Finish(); // a result not taken yet is replaced by this save's
     stop_ = false;
     {
@@ -19,9 +19,10 @@ void BackgroundSave::Start(std::string path, Progress window, std::vector<Round>
         done_ = false;
     }
     thread_ = std::thread([this, path = std::move(path), window = std::move(window),
-                           newRounds = std::move(newRounds), callbacks = std::move(callbacks)] {
+                           newRounds = std::move(newRounds), callbacks = std::move(callbacks),
+                           carry = std::move(carryHistoryFrom)] {
         LockWait wait{[this] { return !stop_.load(); }, callbacks.heldLong};
-        SaveResult result = SaveProgress(path, window, newRounds, wait);
+        SaveResult result = SaveProgress(path, window, newRounds, wait, carry);
         {
             const std::lock_guard lock(mutex_);
             result_ = std::move(result);

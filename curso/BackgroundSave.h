@@ -29,9 +29,9 @@ public:
         std::function<void()> heldLong; // the lock held by another for a while
         std::function<void()> ready;    // the result waits in TakeResult()
     };
-    // Starts a save; only when none is under way (Busy() false).
-    void Start(std::string path, Progress window, std::vector<Round> newRounds,
-               Callbacks callbacks);
+    // Starts a save (SaveProgress); only when none is under way (Busy() false).
+    void Start(std::string path, Progress window, std::vector<Round> newRounds, Callbacks callbacks,
+               std::string carryHistoryFrom = {});
     bool Busy() const { return thread_.joinable(); }
     // Stops waiting for a lock (the save then ends lockBusy) and waits for the thread: a
     // write under way is finished first. The result stays for TakeResult().

@@ -167,7 +167,7 @@ CursoWindow::CursoWindow(platform::SoundOutput sound, platform::IClock& clock,
                    false, true);
     }
     ApplyProgress();
-    progressView_->Show(progress_.rounds);
+    ShowHistory();
     sendTab->NewText();
     AddControlTips(*this);
     platform::SpeakComboChoices(*this);
@@ -434,10 +434,28 @@ void CursoWindow::SaveSoon() {
     saveTimer_->start();
 }
 
+Progress CursoWindow::Shown() const {
+    Progress shown = progress_;
+    for (const Round& r : pendingRounds_)
+        AddRound(shown, r);
+    return shown;
+}
+
+void CursoWindow::ShowHistory() {
+    // The CSV takes the whole history from the file, a part at a time, and the rounds not
+    // saved yet after it.
+    progressView_->Show(Shown(), [path = progressPath_, pending = pendingRounds_](
+                                     const std::function<void(const Round&)>& each) {
+        if (path && !ForEachRound(*path, each)) return false;
+        for (const Round& r : pending)
+            each(r);
+        return true;
+    });
+}
+
 void CursoWindow::KeepRound(const Round& round) {
-    progress_.rounds.push_back(round);
     pendingRounds_.push_back(round);
-    progressView_->Show(progress_.rounds);
+    ShowHistory();
     dirty_ = true;
     ++changes_;
     Save();
@@ -477,7 +495,8 @@ void CursoWindow::Save() {
                                   TakeSaveResult(std::move(*result), true);
                           },
                           Qt::QueuedConnection);
-                  }});
+                  }},
+                 carryHistoryFrom_);
 }
 
 void CursoWindow::TakeSaveResult(SaveResult result, bool goOn) {
@@ -503,14 +522,15 @@ void CursoWindow::TakeSaveResult(SaveResult result, bool goOn) {
     pendingRounds_.erase(pendingRounds_.begin(),
                          pendingRounds_.begin() + static_cast<std::ptrdiff_t>(savingRounds_));
     dirty_ = changes_ != savingChanges_ || !pendingRounds_.empty();
+    carryHistoryFrom_.clear();
     // Rounds other windows saved meanwhile join this one's history, before those scored
     // here since the save began.
-    std::vector<Round> rounds = std::move(result.merged.rounds);
-    rounds.insert(rounds.end(), pendingRounds_.begin(), pendingRounds_.end());
-    if (rounds != progress_.rounds) {
-        progress_.rounds = std::move(rounds);
-        progressView_->Show(progress_.rounds);
-    }
+    const bool newHistory =
+        result.merged.rounds != progress_.rounds || result.merged.counts != progress_.counts;
+    progress_.rounds = std::move(result.merged.rounds);
+    progress_.counts = result.merged.counts;
+    progress_.historyEnd = result.merged.historyEnd;
+    if (newHistory || savingRounds_ > 0) ShowHistory();
     if (retrySave_->isVisible() || lockWaitSaid_) {
         noticeBar_->hide();
         retrySave_->hide();
@@ -540,7 +560,8 @@ bool CursoWindow::SaveBeforeEnding() {
         savingRounds_ = pendingRounds_.size();
         TakeSaveResult(
             SaveProgress(*progressPath_, progress_, pendingRounds_,
-                         {[until] { return std::chrono::steady_clock::now() < until; }, {}}),
+                         {[until] { return std::chrono::steady_clock::now() < until; }, {}},
+                         carryHistoryFrom_),
             false);
     }
     return !dirty_;
@@ -571,8 +592,11 @@ void CursoWindow::SaveElsewhere() {
             TakeSaveResult(std::move(*result), false);
     }
     std::error_code error;
-    if (!std::filesystem::exists(path.toStdString(), error))
-        pendingRounds_ = progress_.rounds; // a new file takes the whole history
+    // A new file takes the whole history; an existing one keeps its own, this window's
+    // rounds not saved yet joining it. Either way it is read again from its start.
+    if (progressPath_ && !std::filesystem::exists(path.toStdString(), error))
+        carryHistoryFrom_ = *progressPath_;
+    progress_.historyEnd = HistoryNotRead;
     progressPath_ = path.toStdString();
     saveAllowed_ = true;
     // Everything this window holds is new to that file.
@@ -591,7 +615,7 @@ Timing CursoWindow::CurrentTiming() const {
 std::string CursoWindow::NewRoundText() {
     const RoundContent round =
         NewRoundContent(KindAt(content_->currentIndex()), progress_.lesson, CurrentTiming(),
-                        60.0 * progress_.minutes, RecentTallies(progress_.rounds), random_);
+                        60.0 * progress_.minutes, RecentTallies(Shown().rounds), random_);
     roundKind_ = round.played;
     if (!round.notice.empty())
         ShowNotice(QString::fromStdString(round.notice), false, false);

@@ -74,6 +74,9 @@ private:
     void Save();
     void SaveSoon();
     void KeepRound(const Round& round);
+    // The history as the window shows it: the saved one and the rounds not saved yet.
+    Progress Shown() const;
+    void ShowHistory();
     // Applies a save's outcome; `goOn` runs a save asked for meanwhile.
     void TakeSaveResult(SaveResult result, bool goOn);
     // The save under way finished and, with something still unsaved, one more try that
@@ -112,8 +115,9 @@ private:
     bool distrustSaid_ = false;    // an untrusted lock was said once
     QString savedElsewhere_;       // said once the save to the chosen place is done
     BackgroundSave saver_;
-    Progress progress_;                // this window's settings and the history it knows
+    Progress progress_;                // this window's settings and the saved history it knows
     std::vector<Round> pendingRounds_; // scored here, not yet in the file
+    std::string carryHistoryFrom_;     // a new place to save takes the history kept here
     QTimer* saveTimer_;
     std::mt19937 random_;
     ContentKind roundKind_ = ContentKind::Groups; // what the last round played

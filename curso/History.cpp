@@ -107,31 +107,35 @@ std::vector<Confusion> CommonConfusions(const std::vector<Round>& history, std::
     return all;
 }
 
+std::string CsvHeader() {
+    return "data,licao,ppm,ppm_efetivo,conteudo,enviados,certos,errados,faltando,"
+           "a_mais,nota,erros_por_caractere,ppm_transmitido,traco_ponto,espaco_elementos,"
+           "espaco_caracteres,espaco_palavras\n";
+}
+
+std::string CsvLine(const Round& r) {
+    std::string errors;
+    for (const auto& [c, tally] : r.characters)
+        if (tally.right < tally.sent)
+            errors += (errors.empty() ? "" : " ") + std::string(1, c) + ':' +
+                      std::to_string(tally.sent - tally.right) + '/' + std::to_string(tally.sent);
+    const std::string score = Decimal(r.Score(), 4);
+    std::string keying = ",,,,";
+    if (IsSending(r))
+        keying = Decimal(r.sentWordsPerMinute, 1) + ',' + Decimal(r.dashToDot, 2) + ',' +
+                 Decimal(r.elementGap, 2) + ',' + Decimal(r.charGap, 2) + ',' +
+                 Decimal(r.wordGap, 2);
+    return IsoDate(r.when) + ',' + std::to_string(r.lesson) + ',' +
+           std::to_string(r.wordsPerMinute) + ',' + std::to_string(r.effectiveWordsPerMinute) +
+           ',' + Field(r.content) + ',' + std::to_string(r.sent) + ',' + std::to_string(r.right) +
+           ',' + std::to_string(r.wrong) + ',' + std::to_string(r.missed) + ',' +
+           std::to_string(r.extra) + ',' + score + ',' + Field(errors) + ',' + keying + '\n';
+}
+
 std::string HistoryCsv(const std::vector<Round>& history) {
-    std::string csv =
-        "data,licao,ppm,ppm_efetivo,conteudo,enviados,certos,errados,faltando,"
-        "a_mais,nota,erros_por_caractere,ppm_transmitido,traco_ponto,espaco_elementos,"
-        "espaco_caracteres,espaco_palavras\n";
-    for (const Round& r : history) {
-        std::string errors;
-        for (const auto& [c, tally] : r.characters)
-            if (tally.right < tally.sent)
-                errors += (errors.empty() ? "" : " ") + std::string(1, c) + ':' +
-                          std::to_string(tally.sent - tally.right) + '/' +
-                          std::to_string(tally.sent);
-        const std::string score = Decimal(r.Score(), 4);
-        std::string keying = ",,,,";
-        if (IsSending(r))
-            keying = Decimal(r.sentWordsPerMinute, 1) + ',' + Decimal(r.dashToDot, 2) + ',' +
-                     Decimal(r.elementGap, 2) + ',' + Decimal(r.charGap, 2) + ',' +
-                     Decimal(r.wordGap, 2);
-        csv += IsoDate(r.when) + ',' + std::to_string(r.lesson) + ',' +
-               std::to_string(r.wordsPerMinute) + ',' + std::to_string(r.effectiveWordsPerMinute) +
-               ',' + Field(r.content) + ',' + std::to_string(r.sent) + ',' +
-               std::to_string(r.right) + ',' + std::to_string(r.wrong) + ',' +
-               std::to_string(r.missed) + ',' + std::to_string(r.extra) + ',' + score + ',' +
-               Field(errors) + ',' + keying + '\n';
-    }
+    std::string csv = CsvHeader();
+    for (const Round& r : history)
+        csv += CsvLine(r);
     return csv;
 }
 

@@ -52,5 +52,8 @@ std::vector<Confusion> CommonConfusions(const std::vector<Round>& history, std::
 // decimal point fraction), one line a round, as spreadsheets read it; a sending round has
 // its keying's measures in the last columns.
 std::string HistoryCsv(const std::vector<Round>& history);
+// The same a line at a time, for a history read a part at a time.
+std::string CsvHeader();
+std::string CsvLine(const Round& round);
 
 } // namespace curso

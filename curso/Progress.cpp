@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "curso/Progress.h"
 
+#include "curso/HistoryFile.h"
 #include "curso/Koch.h"
+#include "curso/Pileup.h"
 #include "curso/ProgressLock.h"
 #include "curso/Timing.h"
 #include "platform/FileWrite.h"
+#include "platform/TemporaryFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -90,7 +93,7 @@ bool IsScoredCharacter(char c) {
     return c > ' ' && c < 127;
 }
 
-std::string RoundLine(const Round& r) {
+std::string LineOf(const Round& r) {
     std::ostringstream out;
     out.imbue(std::locale::classic());
     out << "round when=" << r.when << " lesson=" << r.lesson << " wpm=" << r.wordsPerMinute
@@ -295,38 +298,58 @@ bool SameSettings(const Progress& a, const Progress& b) {
            a.unknownLines == b.unknownLines;
 }
 
-// Appends the rounds' lines to the file that was read as `readSize` bytes, so that a save
-// that only adds rounds does not write years of them again. False, with the file as it
-// was, when the file is no longer what was read or the write fails (a full disk).
-bool AppendRounds(const std::string& path, std::size_t readSize, const std::vector<Round>& rounds) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::size_t>(st.st_size) != readSize) {
-        ::close(fd);
-        return false;
-    }
-    std::string lines;
-    for (const Round& r : rounds)
-        lines += RoundLine(r) + '\n';
-    std::size_t done = 0;
-    while (done < lines.size()) {
-        const ssize_t wrote = ::write(fd, lines.data() + done, lines.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) break;
-        done += static_cast<std::size_t>(wrote);
-    }
-    const bool whole = done == lines.size() && ::fsync(fd) == 0;
-    // A part written is taken back: the file ends where it did, on a whole line.
-    if (!whole) {
-        [[maybe_unused]] const int undone = ::ftruncate(fd, static_cast<off_t>(readSize));
-    }
-    ::close(fd);
-    return whole;
+} // namespace
+
+std::string RoundLine(const Round& round) {
+    return LineOf(round);
+}
+
+std::optional<Round> ParseRoundLine(std::string_view line) {
+    if (!line.starts_with("round ")) return std::nullopt;
+    return ParseRound(line.substr(6));
+}
+
+RoundKind KindOf(std::string_view content) {
+    return content == SendingContent  ? RoundKind::Sending
+           : content == PileupContent ? RoundKind::Pileup
+                                      : RoundKind::Copying;
+}
+
+std::string HistoryPath(const std::string& progressPath) {
+    constexpr std::string_view Text = ".txt";
+    std::string_view stem = progressPath;
+    if (stem.ends_with(Text)) stem.remove_suffix(Text.size());
+    return std::string(stem) + "-rodadas.txt";
+}
+
+namespace {
+
+// Drops the rounds older than the latest KeptRounds of their kind, once there are enough
+// of them that the work is worth it.
+void TrimRounds(std::vector<Round>& rounds) {
+    if (rounds.size() < 4 * KeptRounds) return;
+    RoundCounts kept;
+    std::vector<Round> latest;
+    for (auto r = rounds.rbegin(); r != rounds.rend(); ++r)
+        if (++kept[KindOf(*r)] <= KeptRounds) latest.push_back(std::move(*r));
+    rounds.assign(std::make_move_iterator(latest.rbegin()), std::make_move_iterator(latest.rend()));
 }
 
 } // namespace
+
+void AddRound(Progress& progress, Round round) {
+    ++progress.counts[KindOf(round)];
+    progress.rounds.push_back(std::move(round));
+    TrimRounds(progress.rounds);
+}
+
+void AddRounds(Progress& earlier, const Progress& later) {
+    earlier.counts.copying += later.counts.copying;
+    earlier.counts.sending += later.counts.sending;
+    earlier.counts.pileups += later.counts.pileups;
+    earlier.rounds.insert(earlier.rounds.end(), later.rounds.begin(), later.rounds.end());
+    TrimRounds(earlier.rounds);
+}
 
 Stamp Now() {
     using namespace std::chrono;
@@ -376,7 +399,7 @@ std::string ProgressText(const Progress& p) {
     for (const std::string& line : p.unknownLines)
         out << line << '\n';
     for (const Round& r : p.rounds)
-        out << RoundLine(r) << '\n';
+        out << LineOf(r) << '\n';
     return out.str();
 }
 
@@ -475,6 +498,8 @@ std::optional<Progress> ParseProgress(const std::string& text) {
         legacy.push_back(r);
     }
     p.rounds.insert(p.rounds.begin(), legacy.begin(), legacy.end());
+    for (const Round& r : p.rounds)
+        ++p.counts[KindOf(r)];
     return p;
 }
 
@@ -499,24 +524,55 @@ LoadedProgress LoadProgress(const std::string& path) {
     namespace fs = std::filesystem;
     using Found = LoadedProgress::Found;
     std::string text, why;
+    LoadedProgress loaded;
     switch (ReadFile(path, text, why)) {
     case ReadOutcome::Missing:
-        return {};
+        break;
     case ReadOutcome::Unreadable:
         return {Progress{}, Found::Unreadable, {}, why};
     case ReadOutcome::Read:
+        if (std::optional<Progress> progress = ParseProgress(text)) {
+            loaded = {std::move(*progress), Found::Read, {}, {}};
+            break;
+        }
+        // Set aside under a name not yet taken, so that no earlier damaged file is lost.
+        std::error_code error;
+        std::string aside = path + ".danificado";
+        for (int n = 1; fs::exists(fs::symlink_status(aside, error)); ++n)
+            aside = path + ".danificado." + std::to_string(n);
+        if (::rename(path.c_str(), aside.c_str()) != 0)
+            loaded = {Progress{}, Found::Unmovable, {}, Reason(errno)};
+        else
+            loaded = {Progress{}, Found::SetAside, aside, {}};
         break;
     }
-    if (const std::optional<Progress> progress = ParseProgress(text))
-        return {*progress, Found::Read, {}, {}};
-    // Set aside under a name not yet taken, so that no earlier damaged file is lost.
-    std::error_code error;
-    std::string aside = path + ".danificado";
-    for (int n = 1; fs::exists(fs::symlink_status(aside, error)); ++n)
-        aside = path + ".danificado." + std::to_string(n);
-    if (::rename(path.c_str(), aside.c_str()) != 0)
-        return {Progress{}, Found::Unmovable, {}, Reason(errno)};
-    return {Progress{}, Found::SetAside, aside, {}};
+    Progress& p = loaded.progress;
+    Progress history;
+    if (!ReadHistory(HistoryPath(path), 0, history, why))
+        return {Progress{}, Found::Unreadable, {}, why};
+    // Rounds an earlier version kept in the settings file follow the history's, where the
+    // first save moves them; until then the history is read again whole at each save.
+    if (!p.rounds.empty()) {
+        Progress inSettings;
+        inSettings.rounds = std::move(p.rounds);
+        inSettings.counts = p.counts;
+        AddRounds(history, inSettings);
+        history.historyEnd = HistoryNotRead;
+    }
+    p.rounds = std::move(history.rounds);
+    p.counts = history.counts;
+    p.historyEnd = history.historyEnd;
+    return loaded;
+}
+
+bool ForEachRound(const std::string& path, const std::function<void(const Round&)>& each) {
+    if (!ForEachHistoryRound(HistoryPath(path), each)) return false;
+    std::string text, why;
+    if (ReadFile(path, text, why) == ReadOutcome::Unreadable) return false;
+    if (const std::optional<Progress> p = ParseProgress(text))
+        for (const Round& r : p->rounds)
+            each(r);
+    return true;
 }
 
 Progress Merged(const Progress& file, const Progress& window, const std::vector<Round>& newRounds) {
@@ -553,12 +609,73 @@ Progress Merged(const Progress& file, const Progress& window, const std::vector<
     // Two speeds chosen in two windows must still make a valid pair.
     if (merged.effectiveWordsPerMinute > merged.wordsPerMinute)
         merged.effectiveWordsPerMinute = merged.wordsPerMinute;
-    merged.rounds.insert(merged.rounds.end(), newRounds.begin(), newRounds.end());
+    for (const Round& r : newRounds)
+        AddRound(merged, r);
     return merged;
 }
 
+namespace {
+
+std::uint64_t FileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+// Moves the rounds an earlier version kept in the settings file to the end of the history,
+// written whole under its name by a rename. When the history already ends with them (a
+// move that ended before the settings were written again), nothing is added.
+bool MoveRoundsToHistory(const std::string& historyPath, const std::vector<Round>& rounds) {
+    std::string lines;
+    for (const Round& r : rounds)
+        lines += LineOf(r) + '\n';
+    std::string history, why;
+    if (ReadFile(historyPath, history, why) == ReadOutcome::Unreadable) return false;
+    if (history.ends_with(lines)) return true;
+    // A line cut short by a save that ended mid-write was never saved.
+    history.erase(history.rfind('\n') == std::string::npos ? 0 : history.rfind('\n') + 1);
+    history += lines;
+    return platform::WriteWholeFile(
+        historyPath, reinterpret_cast<const std::uint8_t*>(history.data()), history.size());
+}
+
+// A new place's history: the whole history of the earlier place, a part at a time, into a
+// temporary that takes the name only once it is whole.
+bool CarryHistory(const std::string& fromPath, const std::string& historyPath) {
+    namespace fs = std::filesystem;
+    const std::string folderName = fs::path(historyPath).parent_path().string();
+    const int folder = ::open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    platform::LiveTemporary temporary;
+    bool ok = temporary.Create(folder, fs::path(historyPath).filename().string());
+    std::string block;
+    const auto flush = [&] {
+        std::size_t done = 0;
+        while (ok && done < block.size()) {
+            const ssize_t wrote = ::write(temporary.Fd(), block.data() + done, block.size() - done);
+            if (wrote < 0 && errno == EINTR) continue;
+            ok = wrote > 0;
+            if (ok) done += static_cast<std::size_t>(wrote);
+        }
+        block.clear();
+    };
+    ok = ok && ForEachRound(fromPath, [&](const Round& r) {
+             block += LineOf(r) + '\n';
+             if (block.size() >= (1u << 20)) flush();
+         });
+    flush();
+    ok = ok && ::fsync(temporary.Fd()) == 0 &&
+         ::renameat(folder, temporary.Name().c_str(), folder,
+                    fs::path(historyPath).filename().c_str()) == 0;
+    if (ok) temporary.Forget();
+    ::close(folder);
+    return ok;
+}
+
+} // namespace
+
 SaveResult SaveProgress(const std::string& path, const Progress& window,
-                        const std::vector<Round>& newRounds, const LockWait& wait) {
+                        const std::vector<Round>& newRounds, const LockWait& wait,
+                        const std::string& carryHistoryFrom) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::create_directories(fs::path(path).parent_path(), error);
@@ -598,20 +715,83 @@ SaveResult SaveProgress(const std::string& path, const Progress& window,
             return failed("o arquivo foi trocado por outro que não é do QUIVEL Curso");
         break;
     }
+    const std::string historyPath = HistoryPath(path);
+    if (!carryHistoryFrom.empty() && !fs::exists(fs::symlink_status(historyPath, error)) &&
+        !CarryHistory(carryHistoryFrom, historyPath))
+        return failed("o histórico não pôde ser copiado: " + WhyNotWritten(historyPath, 0));
     // Settings this window never chose, it does not hold either: the file's stay.
-    Progress merged = Merged(file, window, newRounds);
-    const bool sameSettings = SameSettings(merged, file);
-    // Nothing new: the file stays as it is, untouched.
-    if (newRounds.empty() && sameSettings)
-        return {true, false, {}, lock.Distrust(), std::move(merged)};
-    if (sameSettings && !text.empty() && text.back() == '\n' &&
-        AppendRounds(path, text.size(), newRounds))
-        return {true, false, {}, lock.Distrust(), std::move(merged)};
-    const std::string out = ProgressText(merged);
-    if (!platform::WriteWholeFile(path, reinterpret_cast<const std::uint8_t*>(out.data()),
-                                  out.size()))
-        return failed(WhyNotWritten(path, out.size()));
-    return {true, false, {}, lock.Distrust(), std::move(merged)};
+    Progress merged = Merged(file, window, {});
+    bool sameSettings = SameSettings(merged, file);
+    // The history as this window knows it, with what other windows appended since; read
+    // from the start when this window read another file or the settings file holds rounds.
+    const bool inSettings = !file.rounds.empty();
+    Progress view;
+    if (!inSettings && window.historyEnd != HistoryNotRead &&
+        window.historyEnd <= FileSize(historyPath)) {
+        view.rounds = window.rounds;
+        view.counts = window.counts;
+        view.historyEnd = window.historyEnd;
+    }
+    if (!ReadHistory(historyPath, view.historyEnd, view, why)) return failed(why);
+    const auto done = [&](Progress& history) {
+        merged.rounds = std::move(history.rounds);
+        merged.counts = history.counts;
+        merged.historyEnd = history.historyEnd;
+        return SaveResult{true, false, {}, lock.Distrust(), std::move(merged)};
+    };
+    // As an earlier version kept them, in the settings file alone: when the folder takes
+    // no new file, or the history cannot be written.
+    const auto inSettingsFile = [&] {
+        Progress whole = Merged(file, window, newRounds);
+        std::uint64_t end = text.size();
+        if (sameSettings && !text.empty() && text.back() == '\n' &&
+            AppendRoundLines(path, end, newRounds)) {
+        } else {
+            const std::string out = ProgressText(whole);
+            if (!platform::WriteWholeFile(path, reinterpret_cast<const std::uint8_t*>(out.data()),
+                                          out.size()))
+                return failed(WhyNotWritten(path, out.size()));
+        }
+        view.rounds.clear();
+        view.counts = {};
+        if (!ReadHistory(historyPath, 0, view, why)) view = {};
+        AddRounds(view, whole);
+        view.historyEnd = HistoryNotRead;
+        return done(view);
+    };
+    // Nothing new: the files stay as they are, untouched.
+    if (newRounds.empty() && sameSettings) {
+        if (inSettings) {
+            AddRounds(view, file);
+            view.historyEnd = HistoryNotRead;
+        }
+        return done(view);
+    }
+    if (inSettings) {
+        if (!MoveRoundsToHistory(historyPath, file.rounds)) return inSettingsFile();
+        view = {};
+        if (!ReadHistory(historyPath, 0, view, why)) return failed(why);
+        file.rounds.clear();
+        sameSettings = false; // the settings file is written again without them
+    }
+    merged.rounds.clear();
+    if (!sameSettings) {
+        const std::string out = ProgressText(merged);
+        if (!platform::WriteWholeFile(path, reinterpret_cast<const std::uint8_t*>(out.data()),
+                                      out.size()))
+            return failed(WhyNotWritten(path, out.size()));
+    }
+    if (!newRounds.empty()) {
+        std::uint64_t end = view.historyEnd;
+        if (!AppendRoundLines(historyPath, end, newRounds)) {
+            if (!fs::exists(fs::symlink_status(historyPath, error))) return inSettingsFile();
+            return failed(WhyNotWritten(historyPath, 65536));
+        }
+        for (const Round& r : newRounds)
+            AddRound(view, r);
+        view.historyEnd = end;
+    }
+    return done(view);
 }
 
 } // namespace curso

@@ -1,22 +1,37 @@
 // SPDX-License-Identifier: MIT
 // The learner's progress, kept between sessions in the user's data folder
-// ($XDG_DATA_HOME/quivel/curso.txt, else ~/.local/share/quivel/curso.txt).
+// ($XDG_DATA_HOME/quivel/curso.txt, else ~/.local/share/quivel/curso.txt), in two files:
 //
-// A small text file of "name value" lines under a first line that names the format:
+// The settings, a small text file of "name value" lines under a first line that names the
+// format:
 //
 //   QUIVEL Curso progress 2
 //   lesson 5                      the settings the learner chose last
 //   wpm 20
 //   ...
 //   changed lesson 1765000000000 wpm 1765000000000 ...   when each setting was chosen
-//   round when=... lesson=5 ...   one line a corrected round, oldest first
+//
+// The history beside it (curso-rodadas.txt), one line a corrected round, oldest first, only
+// ever appended to:
+//
+//   round when=... lesson=5 ...
+//
+// Years of practice make the history big (a million rounds, over 100 MB), so nothing reads
+// it whole at the start or at a save: a window holds the counts of every kind of round
+// and only the latest KeptRounds of each kind (all the plot, the weak characters, the
+// drill and the last sending and pile-up need), found by one pass that parses only those
+// lines; a save reads only what other windows appended since. Earlier versions kept the
+// rounds in the settings file: the first save that writes anything moves them to the
+// history (written whole by a rename, so that an end at any moment leaves them in one of
+// the two, and a move begun again does not add them twice), then writes the settings
+// without them. A folder that takes no new file keeps them in the settings file as before.
 //
 // Several windows may run at once, and any may be closed or killed at any moment, so no
-// window writes its own picture of the progress over the file: a save re-reads the file
-// under a lock, takes each setting from whichever side changed it last, and adds the
-// rounds this window scored since its last save: appended to the file when no setting
-// changed, else the whole is written back. Nothing new writes nothing. Lines and round
-// fields of a later version that this one does not know are kept as they are.
+// window writes its own picture of the progress over the file: a save re-reads the settings
+// under a lock, takes each setting from whichever side changed it last, joins the rounds
+// other windows appended to this one's, and appends the rounds this window scored since its
+// last save. Nothing new writes nothing. Lines and round fields of a later version that
+// this one does not know are kept as they are.
 //
 // Only a file that is really damaged (not our header, or a value that cannot be read) is
 // set aside beside itself (curso.txt.danificado, or .danificado.1 and on) and the course
@@ -33,6 +48,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,6 +96,33 @@ inline constexpr Setting AllSettings[] = {Setting::Lesson,       Setting::Wpm,
                                           Setting::EffectiveWpm, Setting::Frequency,
                                           Setting::Minutes,      Setting::Content};
 
+// How many rounds of each kind (copying, sending, pile-up) a window keeps: a plot as wide
+// as an 8K screen shows no more copying rounds than this.
+inline constexpr std::size_t KeptRounds = 2000;
+
+enum class RoundKind { Copying, Sending, Pileup };
+RoundKind KindOf(std::string_view content);
+inline RoundKind KindOf(const Round& r) {
+    return KindOf(r.content);
+}
+
+// Every round of a history, by kind.
+struct RoundCounts {
+    std::size_t copying = 0, sending = 0, pileups = 0;
+    std::size_t& operator[](RoundKind kind) {
+        return kind == RoundKind::Copying   ? copying
+               : kind == RoundKind::Sending ? sending
+                                            : pileups;
+    }
+    std::size_t Total() const { return copying + sending + pileups; }
+    bool operator==(const RoundCounts&) const = default;
+};
+
+// Where the history lies beside the settings file at `progressPath`.
+std::string HistoryPath(const std::string& progressPath);
+// A history that is not read up to any point yet: the next save reads it from the start.
+inline constexpr std::uint64_t HistoryNotRead = ~std::uint64_t{0};
+
 struct Progress {
     int lesson = 1;
     int wordsPerMinute = 20;               // the character speed
@@ -88,11 +131,21 @@ struct Progress {
     int minutes = 1;                       // the length of a copying round
     std::string content = "grupos";        // what a copying round sends
     std::map<Setting, Stamp> changed;      // when each setting was chosen (absent: never)
-    std::vector<Round> rounds;             // oldest first
     std::vector<std::string> unknownLines; // a later version's, kept as they were
+    // The latest rounds (at least the last KeptRounds of each kind; the whole history while
+    // it is short), oldest first, with the counts of every round, and how far into the
+    // history file they were read (a round added here and not saved is not in the file).
+    std::vector<Round> rounds;
+    RoundCounts counts;
+    std::uint64_t historyEnd = 0;
 
     bool operator==(const Progress&) const = default;
 };
+
+// Adds a round at the end of the history: counted, and kept while it is among the latest.
+void AddRound(Progress& progress, Round round);
+// The same history joined: `later`'s rounds after `earlier`'s.
+void AddRounds(Progress& earlier, const Progress& later);
 
 // Where the progress lives, or nothing when neither XDG_DATA_HOME nor HOME is set.
 std::optional<std::string> ProgressPath();
@@ -140,15 +193,27 @@ struct SaveResult {
     std::string distrust;  // why the lock's name was not trusted (saved all the same)
     Progress merged;       // what the file holds now (when saved)
 };
+// `carryHistoryFrom`: a save to a new place takes the history kept at that earlier place
+// (its settings file's path) when the new place has none yet.
 SaveResult SaveProgress(const std::string& path, const Progress& window,
-                        const std::vector<Round>& newRounds, const LockWait& wait = {});
+                        const std::vector<Round>& newRounds, const LockWait& wait = {},
+                        const std::string& carryHistoryFrom = {});
 
-// The text of the file, and back; nothing for a text that is not a whole, valid one.
+// Calls `each` with every round of the history at `path`, oldest first, read a part at a
+// time; false when it could not be read.
+bool ForEachRound(const std::string& path, const std::function<void(const Round&)>& each);
+
+// The text of the file, and back; nothing for a text that is not a whole, valid one. The
+// text holds the rounds too (as earlier versions kept them, and as what could not be saved
+// is said); a text read gives all its rounds.
 std::string ProgressText(const Progress& progress);
+// One round's line ("round when=..."), and back.
+std::string RoundLine(const Round& round);
+std::optional<Round> ParseRoundLine(std::string_view line);
 std::optional<Progress> ParseProgress(const std::string& text);
 
 // The file's settings and rounds joined with a window's: for each setting the later
-// choice wins (the file's on a tie); the window's new rounds are appended.
+// choice wins (the file's on a tie); the window's new rounds are added after the file's.
 Progress Merged(const Progress& file, const Progress& window, const std::vector<Round>& newRounds);
 
 } // namespace curso

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace curso {
 
@@ -49,12 +50,13 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent) {
     column->addWidget(pileups_);
     column->addLayout(buttons);
     connect(export_, &QPushButton::clicked, this, &ProgressView::ExportCsv);
-    Show({});
+    Show({}, {});
 }
 
-void ProgressView::Show(const std::vector<Round>& rounds) {
-    rounds_ = rounds;
-    plot_->SetRounds(CopyingRounds(rounds));
+void ProgressView::Show(const Progress& progress, History history) {
+    const std::vector<Round>& rounds = progress.rounds;
+    history_ = std::move(history);
+    plot_->SetRounds(CopyingRounds(rounds), progress.counts.copying);
     const std::vector<WeakCharacter> weak = WeakCharacters(rounds);
     QStringList weakText;
     for (const WeakCharacter& w : weak)
@@ -85,7 +87,7 @@ void ProgressView::Show(const std::vector<Round>& rounds) {
             QStringLiteral("Transmissão (última de %1 rodadas): %2 PPM, %3 certos de %4, "
                            "traço/ponto %5 (ideal 3), espaços de %6, %7 e %8 pontos (ideal "
                            "1, 3 e 7).")
-                .arg(sending.size())
+                .arg(std::max(sending.size(), progress.counts.sending))
                 .arg(QLocale().toString(last.sentWordsPerMinute, 'f', 1))
                 .arg(last.right)
                 .arg(last.sent)
@@ -101,18 +103,22 @@ void ProgressView::Show(const std::vector<Round>& rounds) {
         const Round& last = pileups.back();
         pileups_->setText(QStringLiteral("Pile-up (último de %1): %2 certos, %3 errados e %4 "
                                          "perdidos de %5 chamadas, %6.")
-                              .arg(pileups.size())
+                              .arg(std::max(pileups.size(), progress.counts.pileups))
                               .arg(last.right)
                               .arg(last.wrong)
                               .arg(last.missed)
                               .arg(last.sent)
                               .arg(Percent(last.Score())));
     }
-    export_->setEnabled(!rounds.empty());
+    export_->setEnabled(!rounds.empty() && history_);
 }
 
-bool ProgressView::WriteCsv(const QString& path, const std::vector<Round>& rounds, QString& why) {
-    const std::string csv = HistoryCsv(rounds);
+bool ProgressView::WriteCsv(const QString& path, const History& history, QString& why) {
+    std::string csv = CsvHeader();
+    if (!history || !history([&](const Round& r) { csv += CsvLine(r); })) {
+        why = QStringLiteral("Não foi possível ler o histórico para exportá-lo.");
+        return false;
+    }
     if (platform::WriteWholeFile(path.toStdString(),
                                  reinterpret_cast<const std::uint8_t*>(csv.data()), csv.size()))
         return true;
@@ -126,7 +132,7 @@ void ProgressView::ExportCsv() {
                                                       QStringLiteral("Planilha CSV (*.csv)"));
     if (path.isEmpty()) return;
     QString why;
-    exported_->setText(WriteCsv(path, rounds_, why)
+    exported_->setText(WriteCsv(path, history_, why)
                            ? QStringLiteral("Histórico exportado para %1.").arg(path)
                            : why);
 }

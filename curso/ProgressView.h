@@ -7,6 +7,7 @@
 #include "curso/Progress.h"
 
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -20,14 +21,18 @@ class ProgressView : public QWidget {
     Q_OBJECT
 public:
     explicit ProgressView(QWidget* parent = nullptr);
-    void Show(const std::vector<Round>& rounds);
-    // Writes the history as CSV; the reason in Portuguese when it could not.
-    static bool WriteCsv(const QString& path, const std::vector<Round>& rounds, QString& why);
+    // Gives every round of the history in turn, oldest first; false when it cannot.
+    using History = std::function<bool(const std::function<void(const Round&)>&)>;
+    // Shows the latest rounds and the counts of the whole history; the CSV takes the
+    // whole of `history`.
+    void Show(const Progress& progress, History history);
+    // Writes the whole history as CSV; the reason in Portuguese when it could not.
+    static bool WriteCsv(const QString& path, const History& history, QString& why);
 
 private:
     void ExportCsv();
 
-    std::vector<Round> rounds_;
+    History history_;
     ScorePlot* plot_;
     QLabel* weak_;
     QLabel* confusions_;

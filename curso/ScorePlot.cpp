@@ -35,9 +35,10 @@ QSize ScorePlot::minimumSizeHint() const {
     return {fontMetrics().averageCharWidth() * 30, fontMetrics().height() * 7};
 }
 
-void ScorePlot::SetRounds(std::vector<Round> rounds) {
+void ScorePlot::SetRounds(std::vector<Round> rounds, std::size_t total) {
     rounds_ = std::move(rounds);
-    setAccessibleDescription(PlotSummary(rounds_));
+    total_ = std::max(total, rounds_.size());
+    setAccessibleDescription(PlotSummary(rounds_, total_));
     update();
 }
 
@@ -121,14 +122,14 @@ void ScorePlot::paintEvent(QPaintEvent*) {
     }
 }
 
-QString PlotSummary(const std::vector<Round>& rounds) {
+QString PlotSummary(const std::vector<Round>& rounds, std::size_t total) {
     if (rounds.empty()) return QStringLiteral("Nenhuma rodada corrigida ainda.");
     const std::size_t recent = std::min<std::size_t>(10, rounds.size());
     double sum = 0;
     for (std::size_t i = rounds.size() - recent; i < rounds.size(); ++i)
         sum += rounds[i].Score();
     return QStringLiteral("%1 rodadas. Última: %2 na lição %3. Média das últimas %4: %5.")
-        .arg(rounds.size())
+        .arg(std::max(total, rounds.size()))
         .arg(Percent(rounds.back().Score()))
         .arg(rounds.back().lesson)
         .arg(recent)

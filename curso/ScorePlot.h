@@ -15,7 +15,8 @@ class ScorePlot : public QWidget {
     Q_OBJECT
 public:
     explicit ScorePlot(QWidget* parent = nullptr);
-    void SetRounds(std::vector<Round> rounds);
+    // The latest copying rounds, and how many the whole history holds.
+    void SetRounds(std::vector<Round> rounds, std::size_t total);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -24,9 +25,10 @@ protected:
 
 private:
     std::vector<Round> rounds_;
+    std::size_t total_ = 0;
 };
 
-// What the plot shows, said in words.
-QString PlotSummary(const std::vector<Round>& rounds);
+// What the plot shows, said in words: `rounds` the latest, of `total` in the history.
+QString PlotSummary(const std::vector<Round>& rounds, std::size_t total);
 
 } // namespace curso

@@ -82,6 +82,10 @@ TEST_F(ProgressStore, SavedProgressReadsBackInAnyLocale) {
     const LoadedProgress loaded = LoadProgress(path);
     EXPECT_EQ(loaded.found, LoadedProgress::Found::Read);
     p.rounds = {SampleRound(1765000000001)};
+    p.counts.copying = 1;
+    // The round is in the history beside the settings, which hold none.
+    EXPECT_EQ(Read(path).find("round "), std::string::npos);
+    p.historyEnd = fs::file_size(HistoryPath(path));
     EXPECT_EQ(loaded.progress, p);
     EXPECT_DOUBLE_EQ(loaded.progress.rounds.at(0).Score(), 7.0 / 11);
 }
@@ -149,7 +153,7 @@ TEST_F(ProgressStore, ALaterVersionsRoundFieldsAreWrittenBackAsTheyWere) {
     window.lesson = 10;
     window.changed[Setting::Lesson] = 10;
     ASSERT_TRUE(SaveProgress(path, window, {SampleRound(6)}).saved);
-    const std::string saved = Read(path);
+    const std::string saved = Read(HistoryPath(path));
     // Known fields in this version's order, then the later ones in theirs.
     EXPECT_NE(saved.find("round when=5 lesson=9 wpm=30 ewpm=15 sent=2 right=1 wrong=1 missed=0 "
                          "extra=0 ch=K1,1 ch=M1,0 later=42 mood=good\n"),
@@ -172,33 +176,120 @@ TEST_F(ProgressStore, ASaveWithNothingNewLeavesTheFileUntouched) {
     EXPECT_EQ(Read(path), "QUIVEL Curso progress 1\nlesson 4\nscores 0.5\n");
 }
 
-// Years of rounds make a big file, and a big file is no damaged one: it is read whole, a
-// round added is appended (the file keeps its inode and its earlier bytes), and a last
-// line cut short by a save that ended mid-line is a round never saved, not damage.
-TEST_F(ProgressStore, ABigFileIsReadWholeAndARoundAddedIsAppended) {
-    const std::string head = "QUIVEL Curso progress 2\nlesson 9\n";
-    const std::string round = "round when=5 lesson=9 wpm=30 ewpm=15 sent=2 right=1 wrong=1 "
-                              "missed=0 extra=0 ch=K1,1 ch=M1,0\n";
-    std::string text = head + "notes " + std::string(40u << 20, 'x') + "\n" + round;
-    Write(text);
+std::string LineOfRound(Stamp when, std::string_view content = "grupos") {
+    return "round when=" + std::to_string(when) +
+           " lesson=9 wpm=30 ewpm=15 content=" + std::string(content) +
+           " sent=2 right=1 wrong=1 missed=0 extra=0 ch=K1,1 ch=M1,0\n";
+}
+
+// Years of rounds make a big history, and a big history is no damaged one: it is counted
+// whole while only its latest rounds are kept, a round added is appended (the history
+// keeps its inode and its earlier bytes, the settings are not written), and a last line cut
+// short by a save that ended mid-line is a round never saved, taken off before the next.
+TEST_F(ProgressStore, ABigHistoryIsCountedWholeKeptShortAndAppendedTo) {
+    Write("QUIVEL Curso progress 2\nlesson 9\n");
+    std::string history;
+    constexpr std::size_t Rounds = 3 * 4 * KeptRounds;
+    for (std::size_t i = 0; i < Rounds; ++i)
+        history += LineOfRound(static_cast<Stamp>(i) + 1, i % 3 ? "grupos" : "transmissao");
+    std::ofstream(HistoryPath(path), std::ios::binary) << history;
+    const std::string settings = Read(path);
     const LoadedProgress loaded = LoadProgress(path);
     ASSERT_EQ(loaded.found, LoadedProgress::Found::Read);
     EXPECT_EQ(loaded.progress.lesson, 9);
-    ASSERT_EQ(loaded.progress.rounds.size(), 1u);
+    EXPECT_EQ(loaded.progress.counts.copying, Rounds / 3 * 2);
+    EXPECT_EQ(loaded.progress.counts.sending, Rounds / 3);
+    EXPECT_LE(loaded.progress.rounds.size(), 2 * KeptRounds);
+    EXPECT_EQ(loaded.progress.rounds.back().when, static_cast<Stamp>(Rounds));
     struct stat was {};
-    ASSERT_EQ(::stat(path.c_str(), &was), 0);
-    ASSERT_TRUE(SaveProgress(path, loaded.progress, {SampleRound(6)}).saved);
+    ASSERT_EQ(::stat(HistoryPath(path).c_str(), &was), 0);
+    const SaveResult saved = SaveProgress(path, loaded.progress, {SampleRound(1u << 30)});
+    ASSERT_TRUE(saved.saved);
+    EXPECT_EQ(saved.merged.counts.copying, Rounds / 3 * 2 + 1);
     struct stat now {};
-    ASSERT_EQ(::stat(path.c_str(), &now), 0);
+    ASSERT_EQ(::stat(HistoryPath(path).c_str(), &now), 0);
     EXPECT_EQ(now.st_ino, was.st_ino);
-    const std::string saved = Read(path);
-    EXPECT_EQ(saved.substr(0, text.size()), text);
-    EXPECT_EQ(LoadProgress(path).progress.rounds.size(), 2u);
+    EXPECT_EQ(Read(HistoryPath(path)).substr(0, history.size()), history);
+    EXPECT_EQ(Read(path), settings);
+    EXPECT_EQ(LoadProgress(path).progress.counts.copying, Rounds / 3 * 2 + 1);
 
-    Write(head + round + "round when=7 lesson=9 wpm=30 ewp");
+    std::ofstream(HistoryPath(path), std::ios::binary)
+        << LineOfRound(1) << "round when=7 lesson=9 wpm=30 ewp";
     const LoadedProgress torn = LoadProgress(path);
     ASSERT_EQ(torn.found, LoadedProgress::Found::Read);
     EXPECT_EQ(torn.progress.rounds.size(), 1u);
+    ASSERT_TRUE(SaveProgress(path, torn.progress, {SampleRound(8)}).saved);
+    const LoadedProgress mended = LoadProgress(path);
+    ASSERT_EQ(mended.progress.rounds.size(), 2u);
+    EXPECT_EQ(mended.progress.rounds[1], SampleRound(8));
+}
+
+// An earlier version kept the rounds in the settings file: the first save that writes
+// moves them to the history, losing none, and a move cut short after the history was
+// written (the settings not yet) is done again without adding them twice.
+TEST_F(ProgressStore, RoundsInTheSettingsFileMoveToTheHistoryOnceAndWhole) {
+    const std::string earlier = "QUIVEL Curso progress 2\nlesson 9\nwpm 30\neffective-wpm 15\n" +
+                                LineOfRound(1) + LineOfRound(2, "transmissao") +
+                                "round when=3 lesson=9 wpm=30 ewpm=15 sent=1 right=1 wrong=0 "
+                                "missed=0 extra=0 later=42\n";
+    for (const bool cutShort : {false, true}) {
+        SCOPED_TRACE(cutShort ? "the move ended before the settings were written" : "whole");
+        fs::remove_all(folder);
+        Write(earlier);
+        const LoadedProgress loaded = LoadProgress(path);
+        ASSERT_EQ(loaded.progress.rounds.size(), 3u);
+        // Nothing new: nothing moved, nothing written.
+        ASSERT_TRUE(SaveProgress(path, loaded.progress, {}).saved);
+        EXPECT_EQ(Read(path), earlier);
+        EXPECT_FALSE(fs::exists(HistoryPath(path)));
+        if (cutShort) {
+            // What the move writes first, with the settings file still as it was.
+            std::string moved;
+            for (const Round& r : loaded.progress.rounds)
+                moved += RoundLine(r) + '\n';
+            std::ofstream(HistoryPath(path), std::ios::binary) << moved;
+            ASSERT_EQ(LoadProgress(path).progress.rounds.size(), 6u); // both, until moved
+        }
+        const SaveResult saved = SaveProgress(path, loaded.progress, {SampleRound(4)});
+        ASSERT_TRUE(saved.saved) << saved.why;
+        EXPECT_EQ(Read(path).find("round "), std::string::npos) << Read(path);
+        EXPECT_NE(Read(path).find("wpm 30\n"), std::string::npos);
+        const std::string history = Read(HistoryPath(path));
+        EXPECT_NE(history.find(" later=42\n"), std::string::npos) << history;
+        const LoadedProgress after = LoadProgress(path);
+        ASSERT_EQ(after.progress.rounds.size(), 4u) << history;
+        EXPECT_EQ(after.progress.rounds[0].when, 1);
+        EXPECT_EQ(after.progress.rounds[1].content, "transmissao");
+        EXPECT_EQ(after.progress.rounds[3], SampleRound(4));
+        EXPECT_EQ(saved.merged.rounds, after.progress.rounds);
+        EXPECT_EQ(after.progress.counts, (RoundCounts{3, 1, 0}));
+    }
+}
+
+// Two windows open on one history, each appending: each keeps the other's rounds too,
+// read from where it had read, in the order they were saved.
+TEST_F(ProgressStore, TwoWindowsAppendingBothKeepEveryRound) {
+    Write("QUIVEL Curso progress 2\nlesson 9\n");
+    std::ofstream(HistoryPath(path), std::ios::binary) << LineOfRound(1);
+    Progress a = LoadProgress(path).progress, b = a;
+    SaveResult saved = SaveProgress(path, a, {SampleRound(10)});
+    ASSERT_TRUE(saved.saved);
+    a = saved.merged;
+    saved = SaveProgress(path, b, {SampleRound(20)});
+    ASSERT_TRUE(saved.saved);
+    b = saved.merged;
+    saved = SaveProgress(path, a, {SampleRound(11)});
+    ASSERT_TRUE(saved.saved);
+    a = saved.merged;
+    const std::vector<Stamp> expected = {1, 10, 20, 11};
+    std::vector<Stamp> inA, inFile;
+    for (const Round& r : a.rounds)
+        inA.push_back(r.when);
+    for (const Round& r : LoadProgress(path).progress.rounds)
+        inFile.push_back(r.when);
+    EXPECT_EQ(inA, expected);
+    EXPECT_EQ(inFile, expected);
+    EXPECT_EQ(a.counts.copying, 4u);
 }
 
 TEST_F(ProgressStore, TheFirstVersionsScoresStayAsRounds) {
@@ -223,6 +314,7 @@ TEST_F(ProgressStore, WindowsClosedInAnyOrderKeepEveryChange) {
     for (const bool aFirst : {true, false}) {
         SCOPED_TRACE(aFirst ? "A closes first" : "B closes first");
         Write("QUIVEL Curso progress 1\nlesson 7\nfrequency 700\n");
+        fs::remove(HistoryPath(path));
         const Progress& first = aFirst ? a : b;
         const Progress& second = aFirst ? b : a;
         ASSERT_TRUE(SaveProgress(path, first, {SampleRound(aFirst ? 1 : 2)}).saved);
