@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // QUIVEL Curso's progress as it grows: start (load), memory and a save that adds one round,
-// for files of 100,000, 230,000 and 1,000,000 rounds (about 13, 30 and 100 MB, as years of
-// daily practice make them). Each size runs in a child process of its own, so that its
-// peak memory is its own; the baseline is the same child reading the same bytes whole,
-// measured in the same run.
+// for histories of 100,000, 230,000 and 1,000,000 rounds (about 16, 36 and 157 MB, as years
+// of daily practice make them). Each size runs in a child process of its own, so that its
+// peak memory is its own; the baseline is the same child reading the history's bytes
+// whole, measured in the same run.
 //   build/release/bench/progress_growth [FOLDER]   (default: a folder under /tmp)
 #include "curso/Progress.h"
 
@@ -52,24 +52,17 @@ Round SampleRound(Stamp when, std::mt19937& random) {
     return r;
 }
 
+// The settings in their small file, the rounds in the history beside it.
 void WriteProgress(const std::string& path, std::size_t rounds) {
     std::mt19937 random(7);
     Progress p;
     p.lesson = 24;
     p.changed[Setting::Lesson] = 1765000000000;
-    std::ofstream out(path, std::ios::binary);
-    p.rounds.reserve(10000);
-    bool first = true;
-    for (std::size_t i = 0; i < rounds; ++i) {
-        p.rounds.push_back(SampleRound(1600000000000 + static_cast<Stamp>(i) * 60000, random));
-        if (p.rounds.size() == 10000 || i + 1 == rounds) {
-            std::string text = ProgressText(p);
-            if (!first) text.erase(0, text.find("\nround ") + 1); // the head once
-            out << text;
-            first = false;
-            p.rounds.clear();
-        }
-    }
+    std::ofstream(path, std::ios::binary) << ProgressText(p);
+    std::ofstream out(HistoryPath(path), std::ios::binary);
+    for (std::size_t i = 0; i < rounds; ++i)
+        out << RoundLine(SampleRound(1600000000000 + static_cast<Stamp>(i) * 60000, random))
+            << '\n';
 }
 
 struct Figures {
@@ -113,7 +106,8 @@ int main(int argc, char** argv) {
         fs::create_directories(folder / "quivel");
         const std::string path = (folder / "quivel" / "curso.txt").string();
         WriteProgress(path, rounds);
-        const double megabytes = static_cast<double>(fs::file_size(path)) / 1e6;
+        const std::string history = HistoryPath(path);
+        const double megabytes = static_cast<double>(fs::file_size(history)) / 1e6;
         const auto timed = [](auto step) {
             const auto start = Steady::now();
             const bool ok = step();
@@ -121,8 +115,8 @@ int main(int argc, char** argv) {
         };
         const Figures bytes = InChild([&] {
             return timed([&] {
-                std::ifstream in(path, std::ios::binary);
-                std::string text(fs::file_size(path), '\0');
+                std::ifstream in(history, std::ios::binary);
+                std::string text(fs::file_size(history), '\0');
                 in.read(text.data(), static_cast<std::streamsize>(text.size()));
                 return !text.empty();
             });
