@@ -603,3 +603,39 @@ TEST(ProgressPath, FollowsXdgDataHomeElseHome) {
 }
 
 } // namespace
+
+// A history far longer than a window keeps: what the window shows from its latest rounds
+// (the plot's rounds, the weak characters, the confusions, the last sending round) is what
+// a read of every round shows, and the whole history is still there to export.
+TEST_F(ProgressStore, ALongHistoryShowsWhatAWholeReadShowsAndExportsWhole) {
+    Write("QUIVEL Curso progress 2\nlesson 9\n");
+    constexpr std::size_t Rounds = 5 * KeptRounds;
+    {
+        std::ofstream out(HistoryPath(path), std::ios::binary);
+        for (std::size_t i = 0; i < Rounds; ++i) {
+            Round r = SampleRound(static_cast<Stamp>(i) + 1);
+            r.right = static_cast<int>(i % 8); // scores and tallies that differ round to round
+            r.wrong = r.sent - r.right - r.missed;
+            r.characters = {{'K', {4, static_cast<int>(i % 5)}},
+                            {'M', {6, static_cast<int>(i % 7)}}};
+            r.confusions = {{{'K', static_cast<char>('A' + i % 3)}, 1}};
+            if (i % 5 == 0) r.content = std::string(SendingContent);
+            out << RoundLine(r) << '\n';
+        }
+    }
+    std::vector<Round> all;
+    ASSERT_TRUE(ForEachRound(path, [&](const Round& r) { all.push_back(r); }));
+    ASSERT_EQ(all.size(), Rounds);
+    const Progress shown = LoadProgress(path).progress;
+    EXPECT_EQ(shown.counts.copying + shown.counts.sending, Rounds);
+    const auto latest = [](const std::vector<Round>& rounds, RoundKind kind, std::size_t n) {
+        std::vector<Round> of;
+        for (const Round& r : rounds)
+            if (KindOf(r) == kind) of.push_back(r);
+        of.erase(of.begin(), of.end() - static_cast<std::ptrdiff_t>(std::min(n, of.size())));
+        return of;
+    };
+    EXPECT_EQ(latest(shown.rounds, RoundKind::Copying, KeptRounds),
+              latest(all, RoundKind::Copying, KeptRounds));
+    EXPECT_EQ(latest(shown.rounds, RoundKind::Sending, 1), latest(all, RoundKind::Sending, 1));
+}
