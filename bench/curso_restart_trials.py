@@ -26,15 +26,18 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from program import Program  # noqa: E402
 from restarts import Servers  # noqa: E402
 
-curso = sys.argv[1]
+curso = os.path.abspath(sys.argv[1])
 TRIALS = int(sys.argv[2]) if len(sys.argv) > 2 else 100
 rng = random.Random(50)
 CONDITIONS = ("Ruído", "Desvanecimento (QSB)", "Estática (QRN)", "Tom variável")
 PROGRESS = ("QUIVEL Curso progress 2\nlesson 40\nwpm 25\neffective-wpm 20\nfrequency 650\n"
             "minutes 5\ncontent grupos\n")
 
-# Cores of a death are kept beside the trial's log; the sanitizer writes none.
+# Cores of a death are kept in a folder of their own (where the kernel writes them in the
+# working folder); the sanitizer writes none.
 resource.setrlimit(resource.RLIMIT_CORE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+os.chdir(tempfile.mkdtemp(prefix="quivel-cores."))
+print("cores, if any, in", os.getcwd())
 os.environ.setdefault("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1")
 
 
@@ -85,7 +88,11 @@ with tempfile.TemporaryDirectory() as logs:
                     elif not ok:
                         stuck.append(trial)
                     else:
-                        program.terminate(timeout=15)
+                        code = program.terminate(timeout=15)
+                        if code != 0:  # a crash on the way out counts too
+                            deaths.append((trial, code))
+                            print(f"  ended with {code} on SIGTERM")
+                            print(program.output()[-6000:])
     finally:
         servers.stop_started()
 print(f"{TRIALS} trials: {len(deaths)} deaths {deaths}, {len(stuck)} without answer {stuck}")

@@ -87,6 +87,7 @@ void CoursePlayer::Stop() {
     timer_.stop();
     playing_ = false;
     tone_.Stop(std::nullopt);
+    ReleaseImage();
     const Steady::time_point now = Steady::now();
     started_ = static_cast<std::size_t>(
         std::count_if(tones_.begin(), tones_.begin() + static_cast<std::ptrdiff_t>(next_),
@@ -132,7 +133,14 @@ void CoursePlayer::HandOver() {
 void CoursePlayer::Finish() {
     playing_ = false;
     started_ = tones_.size();
+    ReleaseImage();
     emit finished();
+}
+
+void CoursePlayer::ReleaseImage() {
+    // A round's image is tens of megabytes; the service made its own samples of it when it
+    // was handed over, so nothing reads it once the round has stopped or ended.
+    image_ = RoundImage{};
 }
 
 } // namespace curso

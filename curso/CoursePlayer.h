@@ -58,12 +58,13 @@ private:
     };
     void HandOver();
     void Finish();
+    void ReleaseImage();
     // Hands image_ to the service to start at `start` and finish when it has played.
     void PlayImageAt(Steady::time_point start);
 
     tonegen::TToneGen& tone_;
     platform::ISoundService& sound_;
-    RoundImage image_; // kept while the service may read it
+    RoundImage image_; // kept while the round plays
     std::uint64_t seed_;
     QTimer timer_;
     std::vector<Tone> tones_;

@@ -40,6 +40,8 @@ StreamLifecycle::Duration RestAfter() {
     return std::min<StreamLifecycle::Duration>(std::chrono::milliseconds(ms),
                                                StreamLifecycle::IdleAfter);
 }
+// The longest tone kept decoded for its next play: two seconds at the highest rate.
+constexpr std::int64_t KeptToneFrames = 2 * 96000;
 } // namespace
 
 struct PulseSoundService::Impl final : PulseStream::Listener {
@@ -460,8 +462,11 @@ bool PulseSoundService::PlaySound(const std::uint8_t* image, std::uint32_t flags
     const std::optional<WaveFormat> facts = image ? ReadWaveHeader(image) : std::nullopt;
     if (!facts) return image == nullptr;
     // Recognising or decoding a large image takes a while: never under the loop's lock.
-    if (!d.lastTone || !d.lastTone->Holds(image, *facts)) d.lastTone = DecodeTone(image, *facts);
-    std::shared_ptr<const Tone> tone = d.lastTone;
+    std::shared_ptr<const Tone> tone =
+        d.lastTone && d.lastTone->Holds(image, *facts) ? d.lastTone : DecodeTone(image, *facts);
+    // A tone played again and again (a generator's looped second) is decoded once; a long
+    // image (a course's round) is not kept past its play, so that its megabytes go with it.
+    d.lastTone = tone->FrameCount() <= KeptToneFrames ? tone : nullptr;
     const bool loop = (flags & SND_LOOP) != 0;
     bool ready = false;
     {

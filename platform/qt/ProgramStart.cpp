@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <utility>
 
 namespace platform {
@@ -47,6 +48,11 @@ int StartedProgram::Run(QWidget& window, std::function<void(bool)> showSoundAvai
 
 std::unique_ptr<StartedProgram> StartApplication(int& argc, char** argv,
                                                  const ProgramIdentity& identity) {
+    // Round images and their decoded samples are megabytes each, made and freed once a
+    // round. glibc raises its threshold for giving such blocks their own mapping after the
+    // first is freed, and later ones then come from the heap, where the holes they leave
+    // stay the process's: fixed at 1 MiB, each goes back to the system when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     const bool platformChosen = std::getenv("QT_QPA_PLATFORM") != nullptr;
     const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (!platformChosen && !display) {
