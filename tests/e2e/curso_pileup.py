@@ -148,7 +148,8 @@ with tempfile.TemporaryDirectory() as tmp:
                          said.startswith("Ótimo pile-up: 100 %"))
             checks.logic("the answer is counted right", "Certos: 1, errados: 0," in said)
         program.terminate()
-    with open(progress) as f:
+    # The rounds are kept in the history beside the settings.
+    with open(os.path.join(data, "quivel", "curso-rodadas.txt")) as f:
         rounds = [line for line in f if line.startswith("round ") and "content=pileup" in line]
     print("kept:", rounds)
     checks.logic("the pile-up is kept in the history with the call right",
