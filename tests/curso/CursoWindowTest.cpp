@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -320,4 +321,54 @@ TEST_F(CursoWindowFixture, OnAShortScreenThePagesScrollAndTheFocusedControlIsSho
     answer->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     EXPECT_TRUE(shown());
+}
+
+// The loophole of a second Corrigir: after a failed round the sheet shows the answer; the
+// learner copies it and corrects again. The score stays the first one, the lesson does not
+// move on and the history keeps one round.
+TEST_F(CursoWindowFixture, ASecondCorrigirShowsTheFirstScoreAndCannotPassTheLesson) {
+    curso::CursoWindow window(sound.Output(), clock, path);
+    window.show();
+    QPushButton* start = nullptr;
+    QPushButton* correct = nullptr;
+    QPushButton* next = nullptr;
+    for (QPushButton* b : window.findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("&Começar")) start = b;
+        if (b->text() == QStringLiteral("C&orrigir")) correct = b;
+        if (b->text() == QStringLiteral("&Próxima lição")) next = b;
+    }
+    QPlainTextEdit* copy = nullptr;
+    for (QPlainTextEdit* e : window.findChildren<QPlainTextEdit*>())
+        if (e->accessibleName() == QStringLiteral("Sua cópia (digite o que ouvir)")) copy = e;
+    QTextBrowser* result = nullptr;
+    for (QTextBrowser* b : window.findChildren<QTextBrowser*>())
+        if (b->accessibleName() == QStringLiteral("Resultado da cópia")) result = b;
+    ASSERT_TRUE(start && correct && next && copy && result);
+
+    start->click();
+    QTest::qWait(2500); // a few characters sound; Corrigir stops the round there
+    copy->setPlainText(QStringLiteral("XXXX")); // none of lesson 1's K and M
+    correct->click();
+    const std::string sent = window.RoundText();
+    ASSERT_FALSE(sent.empty());
+    const QString first = result->accessibleDescription();
+    ASSERT_TRUE(first.startsWith(QStringLiteral("Faltam"))) << first.toStdString();
+    EXPECT_FALSE(next->isVisibleTo(&window));
+
+    // The answer copied from the sheet, corrected again: the same score, and a word why.
+    copy->setPlainText(QString::fromStdString(sent));
+    correct->click();
+    const QString second = result->accessibleDescription();
+    EXPECT_TRUE(second.startsWith(QStringLiteral("Faltam"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("a nota é a da primeira correção")))
+        << second.toStdString();
+    EXPECT_FALSE(second.contains(QStringLiteral("Aprovado"))) << second.toStdString();
+    // The same summary ("… enviados certos …: nota 0,0 %") closes both.
+    EXPECT_TRUE(second.endsWith(first.mid(first.lastIndexOf(QStringLiteral("nota")))))
+        << second.toStdString();
+    EXPECT_FALSE(next->isVisibleTo(&window));
+    EXPECT_EQ(LessonBox(window)->value(), 1);
+    const std::vector<curso::Round> kept = curso::LoadProgress(path).progress.rounds;
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_LT(kept[0].right, kept[0].sent);
 }
