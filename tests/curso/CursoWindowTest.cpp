@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "curso/CursoWindow.h"
 #include "curso/ConditionsBox.h"
+#include "curso/InBand.h"
 #include "curso/PileupPanel.h"
 #include "curso/Timing.h"
 #include "support/RecordingSound.h"
@@ -46,6 +47,19 @@ struct CursoWindowFixture : ::testing::Test {
         fs::create_directories(folder);
     }
     ~CursoWindowFixture() override { fs::remove_all(folder); }
+
+    // A control by the name a screen reader announces.
+    template <class Control> static Control* Named(QWidget& window, const QString& name) {
+        for (Control* c : window.findChildren<Control*>())
+            if (c->accessibleName() == name) return c;
+        return nullptr;
+    }
+    // A button by its caption.
+    static QPushButton* Button(QWidget& window, const QString& text) {
+        for (QPushButton* b : window.findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return nullptr;
+    }
 
     // The texts of the window's visible labels, as the user sees them.
     static QStringList VisibleLabels(QWidget& window) {
@@ -235,7 +249,7 @@ TEST_F(CursoWindowFixture, APileupIsAnsweredCallByCallScoredVerdictFirstAndKept)
     EXPECT_FALSE(panel->Running());
     start->click();
     const QString said = result->accessibleDescription();
-    EXPECT_TRUE(said.startsWith(QStringLiteral("50 % das chamadas atendidas certo")))
+    EXPECT_TRUE(said.startsWith(QStringLiteral("50 % das chamadas atendidas corretamente")))
         << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("Certos: 1, errados: 1, perdidos")))
         << said.toStdString();
@@ -329,20 +343,11 @@ TEST_F(CursoWindowFixture, OnAShortScreenThePagesScrollAndTheFocusedControlIsSho
 TEST_F(CursoWindowFixture, ASecondCorrigirShowsTheFirstScoreAndCannotPassTheLesson) {
     curso::CursoWindow window(sound.Output(), clock, path);
     window.show();
-    QPushButton* start = nullptr;
-    QPushButton* correct = nullptr;
-    QPushButton* next = nullptr;
-    for (QPushButton* b : window.findChildren<QPushButton*>()) {
-        if (b->text() == QStringLiteral("&Começar")) start = b;
-        if (b->text() == QStringLiteral("C&orrigir")) correct = b;
-        if (b->text() == QStringLiteral("&Próxima lição")) next = b;
-    }
-    QPlainTextEdit* copy = nullptr;
-    for (QPlainTextEdit* e : window.findChildren<QPlainTextEdit*>())
-        if (e->accessibleName() == QStringLiteral("Sua cópia (digite o que ouvir)")) copy = e;
-    QTextBrowser* result = nullptr;
-    for (QTextBrowser* b : window.findChildren<QTextBrowser*>())
-        if (b->accessibleName() == QStringLiteral("Resultado da cópia")) result = b;
+    QPushButton* start = Button(window, QStringLiteral("&Começar"));
+    QPushButton* correct = Button(window, QStringLiteral("C&orrigir"));
+    QPushButton* next = Button(window, QStringLiteral("&Próxima lição"));
+    auto* copy = Named<QPlainTextEdit>(window, QStringLiteral("Sua cópia (digite o que ouvir)"));
+    auto* result = Named<QTextBrowser>(window, QStringLiteral("Resultado da cópia"));
     ASSERT_TRUE(start && correct && next && copy && result);
 
     start->click();
@@ -371,4 +376,72 @@ TEST_F(CursoWindowFixture, ASecondCorrigirShowsTheFirstScoreAndCannotPassTheLess
     const std::vector<curso::Round> kept = curso::LoadProgress(path).progress.rounds;
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_LT(kept[0].right, kept[0].sent);
+}
+
+namespace {
+
+// The loudest a sound is within 10 Hz of `pitch`. Every fourth sample is enough: the
+// pile-up's sound lies under 2 kHz, its receiver filter's width.
+double PeakAt(const HeardSound& heard, int pitch) {
+    constexpr std::size_t Step = 4;
+    std::vector<float> samples;
+    for (std::size_t i = 0; i < heard.left.size(); i += Step)
+        samples.push_back(static_cast<float>(heard.left[i]));
+    double peak = 0;
+    for (const double v : test::InBand(samples, pitch, 20, heard.rate / Step))
+        peak = std::max(peak, std::abs(v));
+    return peak;
+}
+
+} // namespace
+
+// As on the air: "?" has every station call again, a part of a call with "?" only those
+// whose call holds it; at lesson 1 the window says the calls use all the characters.
+TEST_F(CursoWindowFixture, APileupRepeatsOnAQuestionMarkAllOrTheStationsThatMatch) {
+    curso::CursoWindow window(sound.Output(), clock, path);
+    auto* panel = window.findChild<curso::PileupPanel*>();
+    auto* conditions = window.findChild<curso::ConditionsBox*>();
+    ASSERT_TRUE(panel && conditions);
+    curso::BandConditions quiet;
+    quiet.noiseDb = curso::MaxNoiseDb; // the callers well over the noise, to tell them apart
+    conditions->SetConditions(quiet);
+    QPushButton* pileup = Button(window, QStringLiteral("Pile-&up"));
+    auto* answer = Named<QLineEdit>(window, QStringLiteral("Indicativo ouvido"));
+    auto* result = Named<QTextBrowser>(window, QStringLiteral("Resultado da cópia"));
+    auto* status = Named<QLabel>(window, QStringLiteral("Andamento do pile-up"));
+    ASSERT_TRUE(pileup && answer && result && status);
+
+    pileup->click();
+    EXPECT_TRUE(result->toPlainText().contains(
+        QStringLiteral("A lição 1 ainda não tem algarismos, e todo indicativo de chamada tem "
+                       "um: os indicativos usam todos os caracteres.")))
+        << result->toPlainText().toStdString();
+    const std::vector<curso::PileupCaller> callers = panel->Calling();
+    ASSERT_EQ(sound.Plays().size(), 1u);
+    const HeardSound first = sound.Plays().back().heard;
+
+    answer->setText(QStringLiteral("?"));
+    QTest::keyClick(answer, Qt::Key_Return);
+    ASSERT_EQ(sound.Plays().size(), 2u); // all call again at once
+    for (const curso::PileupCaller& c : callers)
+        EXPECT_GT(PeakAt(sound.Plays().back().heard, c.pitch), 0.5 * PeakAt(first, c.pitch))
+            << c.call;
+
+    // The start of one call and "?": only the stations whose call holds it call again.
+    const std::string part = callers[0].call.substr(0, 3);
+    answer->setText(QString::fromStdString(part).toLower() + QLatin1Char('?'));
+    QTest::keyClick(answer, Qt::Key_Return);
+    ASSERT_EQ(sound.Plays().size(), 3u);
+    const HeardSound repeat = sound.Plays().back().heard;
+    for (const curso::PileupCaller& c : callers) {
+        const bool matches = c.call.find(part) != std::string::npos;
+        const double ratio = PeakAt(repeat, c.pitch) / PeakAt(first, c.pitch);
+        if (matches)
+            EXPECT_GT(ratio, 0.5) << c.call;
+        else
+            EXPECT_LT(ratio, 0.5) << c.call;
+    }
+    EXPECT_EQ(panel->Calling().size(), callers.size());
+    EXPECT_TRUE(status->text().contains(QStringLiteral("Certos: 0, errados: 0, perdidos: 0")))
+        << status->text().toStdString();
 }
