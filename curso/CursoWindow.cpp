@@ -251,7 +251,7 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
 
     start_ = new QPushButton(QStringLiteral("&Começar"));
     listen_ = new QPushButton(QStringLiteral("Ouv&ir a lição"));
-    listen_->setToolTip(QStringLiteral("Toca cada caractere da lição algumas vezes, mostrando-o"));
+    listen_->setToolTip(QStringLiteral("Toca cada caractere da lição três vezes, mostrando-o"));
     export_ = new QPushButton(QStringLiteral("E&xportar áudio…"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(start_);
@@ -484,6 +484,7 @@ std::string CursoWindow::NewRoundText() {
         NewRoundContent(KindAt(content_->currentIndex()), progress_.lesson, CurrentTiming(),
                         60.0 * progress_.minutes, RecentTallies(progress_.rounds), random_);
     roundKind_ = round.played;
+    roundNotice_ = QString::fromStdString(round.notice);
     roundSettings_ = {progress_.lesson, progress_.wordsPerMinute,
                       progress_.effectiveWordsPerMinute};
     roundScore_.reset();
@@ -567,7 +568,7 @@ void CursoWindow::ListenToLesson() {
 }
 
 void CursoWindow::ListenToNextCharacter() {
-    constexpr int Times = 3;
+    constexpr int Times = 3; // as the button's tip, the help and the manual say
     const char c = listenQueue_.front();
     listenQueue_.erase(listenQueue_.begin());
     listening_->setText(QString(QLatin1Char(c)));
@@ -623,6 +624,8 @@ void CursoWindow::Correct() {
         verdict = QStringLiteral("Faltam %1 pontos para 90 %.")
                       .arg(Number(100 * (PassingScore - score.Fraction())));
     }
+    // A round that fell back to groups says why with its score, as it did when it began.
+    if (round && !roundNotice_.isEmpty()) verdict += QLatin1Char(' ') + roundNotice_;
     if (!first && copy != scoredCopy_)
         verdict += QStringLiteral(" A cópia mudou depois da correção: a nota é a da primeira "
                                   "correção.");

@@ -94,6 +94,7 @@ private:
     QTimer* saveTimer_;
     std::mt19937 random_;
     ContentKind roundKind_ = ContentKind::Groups; // what the last round played
+    QString roundNotice_; // why it played other than what was chosen; empty when it did not
     // The lesson and speeds the last round was played at: its score and pass are for them,
     // whatever the boxes show by the time it is corrected.
     struct RoundSettings {

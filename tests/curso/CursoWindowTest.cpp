@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -253,6 +254,7 @@ TEST_F(CursoWindowFixture, APileupIsAnsweredCallByCallScoredVerdictFirstAndKept)
         << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("Certos: 1, errados: 1, perdidos")))
         << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Copiadas corretamente a "))) << said.toStdString();
     std::vector<curso::Round> kept;
     for (const curso::Round& r : curso::LoadProgress(path).progress.rounds)
         if (r.content == "pileup") kept.push_back(r);
@@ -444,4 +446,32 @@ TEST_F(CursoWindowFixture, APileupRepeatsOnAQuestionMarkAllOrTheStationsThatMatc
     EXPECT_EQ(panel->Calling().size(), callers.size());
     EXPECT_TRUE(status->text().contains(QStringLiteral("Certos: 0, errados: 0, perdidos: 0")))
         << status->text().toStdString();
+}
+
+// A Palavras round at a lesson with too few words plays groups: the window says why when
+// it begins and again with its score. The Ouvir button's tip says how often each character
+// plays, as the help and the manual do.
+TEST_F(CursoWindowFixture, ARoundThatFellBackToGroupsSaysWhyAndOuvirSaysHowOften) {
+    curso::CursoWindow window(sound.Output(), clock, path);
+    window.show();
+    EXPECT_TRUE(Button(window, QStringLiteral("Ouv&ir a lição"))
+                    ->toolTip()
+                    .contains(QStringLiteral("três vezes")));
+    QComboBox* content = nullptr; // the copying tab's, whose first item is the groups
+    for (QComboBox* box : window.findChildren<QComboBox*>())
+        if (box->itemText(0) == QStringLiteral("Grupos de cinco da lição")) content = box;
+    ASSERT_NE(content, nullptr);
+    content->setCurrentIndex(content->findText(QStringLiteral("Palavras")));
+    Button(window, QStringLiteral("&Começar"))->click();
+    const QString why = QStringLiteral("A lição 1 tem poucas palavras só com os seus caracteres; "
+                                       "esta rodada toca grupos.");
+    EXPECT_EQ(VisibleLabels(window).filter(why).size(), 1)
+        << VisibleLabels(window).join(u'|').toStdString();
+    QTest::qWait(1500);
+    Named<QPlainTextEdit>(window, QStringLiteral("Sua cópia (digite o que ouvir)"))
+        ->setPlainText(QStringLiteral("K"));
+    Button(window, QStringLiteral("C&orrigir"))->click();
+    const QString said =
+        Named<QTextBrowser>(window, QStringLiteral("Resultado da cópia"))->accessibleDescription();
+    EXPECT_TRUE(said.contains(why)) << said.toStdString();
 }
