@@ -108,6 +108,25 @@ std::optional<std::string> RandomCallSign(const ContentLists& lists, std::string
     return CallSign(PartsWithin(lists, characters), random);
 }
 
+CallSignLack WhatCallSignsLack(const ContentLists& lists, std::string_view characters) {
+    const CallSignParts parts = PartsWithin(lists, characters);
+    if (parts.digits.empty()) return CallSignLack::Digit;
+    if (parts.prefixes.empty() || parts.letters.empty()) return CallSignLack::Prefix;
+    return CallSignLack::Nothing;
+}
+
+std::string_view CallSignLackSaid(CallSignLack lack) {
+    switch (lack) {
+    case CallSignLack::Digit:
+        return "ainda não tem algarismos, e todo indicativo de chamada tem um";
+    case CallSignLack::Prefix:
+        return "ainda não tem os caracteres de nenhum prefixo de indicativo";
+    case CallSignLack::Nothing:
+        break;
+    }
+    return {};
+}
+
 std::vector<std::string> QsoTransmissions(const ContentLists& lists, std::mt19937& random) {
     const std::string a = RandomCallSign(lists, random); // calls CQ
     std::string b = RandomCallSign(lists, random);       // answers

@@ -29,6 +29,13 @@ std::string RandomCallSign(const ContentLists& lists, std::mt19937& random);
 std::optional<std::string> RandomCallSign(const ContentLists& lists, std::string_view characters,
                                           std::mt19937& random);
 
+// What keeps `characters` from making any call sign.
+enum class CallSignLack { Nothing, Digit, Prefix };
+CallSignLack WhatCallSignsLack(const ContentLists& lists, std::string_view characters);
+// The lack as the end of a sentence for the learner, after "A lição N ": "ainda não tem
+// algarismos, e todo indicativo de chamada tem um" (empty for Nothing).
+std::string_view CallSignLackSaid(CallSignLack lack);
+
 // A QSO between two stations, one transmission (an "over") an item, in order. Made for
 // lists that hold prefixes, names and places, as the shipped ones do; a list left empty
 // leaves its part of the exchange empty.

@@ -90,15 +90,10 @@ RoundContent NewRoundContent(const ContentLists& lists, ContentKind kind, int le
         return {text, ContentKind::Words, {}};
     }
     case ContentKind::CallSigns: {
-        if (!RandomCallSign(lists, characters, random)) {
-            const bool digits = std::any_of(characters.begin(), characters.end(),
-                                            [](char c) { return c >= '0' && c <= '9'; });
+        if (const CallSignLack lack = WhatCallSignsLack(lists, characters);
+            lack != CallSignLack::Nothing)
             return Groups(lesson, timing, seconds, recent, random,
-                          FallBack(lesson, digits ? "ainda não tem os caracteres de nenhum "
-                                                    "prefixo de indicativo"
-                                                  : "ainda não tem algarismos, e todo indicativo "
-                                                    "de chamada tem um"));
-        }
+                          FallBack(lesson, CallSignLackSaid(lack)));
         const std::string text =
             RoundText(seconds, timing, [&] { return *RandomCallSign(lists, characters, random); });
         return {text, ContentKind::CallSigns, {}};

@@ -69,6 +69,7 @@ void CoursePlayer::PlayImage(RoundImage image) {
 }
 
 void CoursePlayer::PlayImageAt(Steady::time_point start) {
+    imageStart_ = start;
     started_ = 0;
     playing_ = true;
     const unsigned play = ++plays_;

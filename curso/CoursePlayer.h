@@ -44,6 +44,8 @@ public:
     void Stop();
     bool Playing() const { return playing_; }
     platform::ISoundService& Sound() const { return sound_; }
+    // When the last image handed over begins to sound.
+    std::chrono::steady_clock::time_point ImageStart() const { return imageStart_; }
     // How many tones of the last Play began sounding (all, once it has finished).
     std::size_t TonesStarted() const { return started_; }
 
@@ -65,6 +67,7 @@ private:
     tonegen::TToneGen& tone_;
     platform::ISoundService& sound_;
     RoundImage image_; // kept while the round plays
+    Steady::time_point imageStart_;
     std::uint64_t seed_;
     QTimer timer_;
     std::vector<Tone> tones_;

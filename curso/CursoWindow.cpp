@@ -257,7 +257,7 @@ void CursoWindow::BuildCopyTab(QWidget* tab) {
 
     start_ = new QPushButton(QStringLiteral("&Começar"));
     listen_ = new QPushButton(QStringLiteral("Ouv&ir a lição"));
-    listen_->setToolTip(QStringLiteral("Toca cada caractere da lição algumas vezes, mostrando-o"));
+    listen_->setToolTip(QStringLiteral("Toca cada caractere da lição três vezes, mostrando-o"));
     export_ = new QPushButton(QStringLiteral("E&xportar áudio…"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(start_);
@@ -617,6 +617,10 @@ std::string CursoWindow::NewRoundText() {
         NewRoundContent(KindAt(content_->currentIndex()), progress_.lesson, CurrentTiming(),
                         60.0 * progress_.minutes, RecentTallies(Shown().rounds), random_);
     roundKind_ = round.played;
+    roundNotice_ = QString::fromStdString(round.notice);
+    roundSettings_ = {progress_.lesson, progress_.wordsPerMinute,
+                      progress_.effectiveWordsPerMinute};
+    roundScore_.reset();
     if (!round.notice.empty())
         ShowNotice(QString::fromStdString(round.notice), false, false);
     else if (!retrySave_->isVisible() && !saveElsewhere_->isVisible())
@@ -641,7 +645,6 @@ void CursoWindow::StartOrStopRound() {
     if (!SoundAvailable()) return;
     pileup_->Stop();
     roundText_ = NewRoundText();
-    roundScored_ = false;
     copy_->clear();
     copyResult_->clear();
     nextLesson_->hide();
@@ -698,7 +701,7 @@ void CursoWindow::ListenToLesson() {
 }
 
 void CursoWindow::ListenToNextCharacter() {
-    constexpr int Times = 3;
+    constexpr int Times = 3; // as the button's tip, the help and the manual say
     const char c = listenQueue_.front();
     listenQueue_.erase(listenQueue_.begin());
     listening_->setText(QString(QLatin1Char(c)));
@@ -724,21 +727,28 @@ void CursoWindow::Correct() {
         roundText_ = std::string(SoundedPart(roundText_, player_->TonesStarted()));
         RoundEnded();
     }
-    const CopyScore score = ScoreCopy(roundText_, copy_->toPlainText().toStdString());
+    const std::string copy = copy_->toPlainText().toStdString();
+    const bool first = !roundScore_;
+    if (first) {
+        roundScore_ = ScoreCopy(roundText_, copy);
+        scoredCopy_ = copy;
+    }
+    const CopyScore& score = *roundScore_;
     std::optional<Round> round = RoundFrom(score, Now());
     const bool groups = roundKind_ == ContentKind::Groups;
     const bool passed = round && groups && Passes(score.Fraction());
+    const int lesson = roundSettings_.lesson;
 
     // The verdict first, then the count, then the sheet of what was sent and copied.
     QString verdict;
     if (!round) {
         verdict = score.sent ? QStringLiteral("Nada foi copiado: esta rodada não conta como nota.")
                              : QStringLiteral("Nada foi enviado ainda: esta rodada não conta.");
-    } else if (passed && progress_.lesson < LastLesson) {
+    } else if (passed && lesson < LastLesson) {
         verdict = QStringLiteral("Aprovado! A lição %1 acrescenta %2.")
-                      .arg(progress_.lesson + 1)
-                      .arg(QLatin1Char(KochOrder[static_cast<std::size_t>(progress_.lesson) + 1]));
-        nextLesson_->show();
+                      .arg(lesson + 1)
+                      .arg(QLatin1Char(KochOrder[static_cast<std::size_t>(lesson) + 1]));
+        if (progress_.lesson <= lesson) nextLesson_->show(); // not moved on past it yet
     } else if (passed) {
         verdict = QStringLiteral("Aprovado na última lição: o curso está completo!");
     } else if (Passes(score.Fraction())) {
@@ -747,6 +757,11 @@ void CursoWindow::Correct() {
         verdict = QStringLiteral("Faltam %1 pontos para 90 %.")
                       .arg(Number(100 * (PassingScore - score.Fraction())));
     }
+    // A round that fell back to groups says why with its score, as it did when it began.
+    if (round && !roundNotice_.isEmpty()) verdict += QLatin1Char(' ') + roundNotice_;
+    if (!first && copy != scoredCopy_)
+        verdict += QStringLiteral(" A cópia mudou depois da correção: a nota é a da primeira "
+                                  "correção.");
     const ScoreSheet sheet = BuildScoreSheet(roundText_, score);
     QStringList errors;
     for (const auto& [character, tally] : score.byCharacter)
@@ -770,18 +785,17 @@ void CursoWindow::Correct() {
     QAccessible::updateAccessibility(&changed);
     platform::Announce(this,
                        verdict + QLatin1Char(' ') + QString::fromStdString(ScoreSummary(score)));
-    if (!round || roundScored_) return;
-    round->lesson = progress_.lesson;
-    round->wordsPerMinute = progress_.wordsPerMinute;
-    round->effectiveWordsPerMinute = progress_.effectiveWordsPerMinute;
+    if (!round || !first) return;
+    round->lesson = lesson;
+    round->wordsPerMinute = roundSettings_.wordsPerMinute;
+    round->effectiveWordsPerMinute = roundSettings_.effectiveWordsPerMinute;
     round->content = ContentName(roundKind_);
-    roundScored_ = true; // a second Corrigir shows the score again, not a second round
     KeepRound(*round);
 }
 
 void CursoWindow::NextLesson() {
     nextLesson_->hide();
-    lesson_->setValue(std::min(LastLesson, progress_.lesson + 1));
+    lesson_->setValue(std::min(LastLesson, std::max(progress_.lesson, roundSettings_.lesson + 1)));
     Save(); // at once: a lesson passed is worth more than a spin box's second
     start_->setFocus();
 }

@@ -11,6 +11,7 @@
 #include "curso/BackgroundSave.h"
 #include "curso/Content.h"
 #include "curso/CoursePlayer.h"
+#include "curso/Koch.h"
 #include "curso/Progress.h"
 #include "platform/Clock.h"
 #include "platform/SoundService.h"
@@ -121,7 +122,19 @@ private:
     QTimer* saveTimer_;
     std::mt19937 random_;
     ContentKind roundKind_ = ContentKind::Groups; // what the last round played
-    bool roundScored_ = false;                    // its score is in the history already
+    QString roundNotice_; // why it played other than what was chosen; empty when it did not
+    // The lesson and speeds the last round was played at: its score and pass are for them,
+    // whatever the boxes show by the time it is corrected.
+    struct RoundSettings {
+        int lesson = FirstLesson;
+        int wordsPerMinute = 0;
+        int effectiveWordsPerMinute = 0;
+    };
+    RoundSettings roundSettings_;
+    // The round's score, made once at its first Corrigir: a later Corrigir shows it again,
+    // so that copying the answer from the sheet cannot make a second, better score.
+    std::optional<CopyScore> roundScore_;
+    std::string scoredCopy_; // the copy that score was made from
     std::string roundText_;
 
     QTabWidget* tabs_;

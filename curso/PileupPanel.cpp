@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "curso/PileupPanel.h"
 
+#include "curso/CallSigns.h"
 #include "curso/Koch.h"
+#include "curso/Lists.h"
 #include "curso/RoundImage.h"
 
 #include <QAccessible>
@@ -87,7 +89,8 @@ void PileupPanel::StartOrStop() {
     if (!settings) return;
     emit started();
     running_ = *settings;
-    pileup_.emplace(stations_->value(), running_.frequency, running_.wordsPerMinute, seed_++);
+    pileup_.emplace(stations_->value(), running_.frequency, running_.wordsPerMinute, seed_++,
+                    LessonCharacters(running_.lesson));
     call_ = 0;
     right_.clear();
     wrong_.clear();
@@ -98,50 +101,60 @@ void PileupPanel::StartOrStop() {
     answer_->clear();
     answer_->setEnabled(true);
     answer_->setFocus();
+    const CallSignLack lack = WhatCallSignsLack(ShippedLists(), LessonCharacters(running_.lesson));
+    const QString calls =
+        pileup_->CallsWithinCharacters()
+            ? QStringLiteral("Os indicativos usam só os caracteres da lição %1.")
+                  .arg(running_.lesson)
+            : QStringLiteral("A lição %1 %2: os indicativos usam todos os caracteres.")
+                  .arg(running_.lesson)
+                  .arg(QString::fromUtf8(CallSignLackSaid(lack)));
     result_->setPlainText(QStringLiteral("Pile-up: digite o indicativo de uma estação que "
-                                         "você ouvir e tecle Enter; depois outro."));
+                                         "você ouvir e tecle Enter; depois outro. Com ? todas "
+                                         "repetem; com parte de um indicativo e ? (PY2?), as "
+                                         "que o têm. ") +
+                          calls);
     NextCall();
 }
 
 void PileupPanel::NextCall() {
     if (call_ >= calls_->value()) return Stop();
     ++call_;
-    player_->PlayImage(MakePileupCallImage(pileup_->Calling(), running_.frequency, running_.noiseDb,
-                                           AnswerPause, seed_++));
-    since_ = Steady::now();
+    const std::uint64_t seed = seed_++;
+    player_->PlayImage(MakePileupCallImage(pileup_->NewCall(seed), running_.frequency,
+                                           running_.noiseDb, AnswerPause, seed));
     ShowStatus();
 }
 
 void PileupPanel::CallEnded() {
     if (!pileup_) return;
-    // No station was answered in this call: each called once more, and those that have
-    // called long enough give up.
-    std::vector<std::string> before;
-    for (const PileupCaller& c : pileup_->Calling())
-        before.push_back(c.call);
-    pileup_->NoAnswer();
-    for (const std::string& call : before)
-        if (std::none_of(pileup_->Calling().begin(), pileup_->Calling().end(),
-                         [&](const PileupCaller& c) { return c.call == call; }))
-            gaveUp_.push_back(call);
+    // No answer at all in this call: those that called have called once more, and those
+    // that have called long enough give up.
+    for (std::string& call : pileup_->CallEnded())
+        gaveUp_.push_back(std::move(call));
     NextCall();
 }
 
 void PileupPanel::Answer() {
     const std::string typed = answer_->text().trimmed().toUpper().toStdString();
     if (!pileup_ || typed.empty()) return;
-    const Steady::time_point now = Steady::now();
-    const double seconds = std::chrono::duration<double>(now - since_).count();
-    since_ = now;
+    const double seconds =
+        std::chrono::duration<double>(Steady::now() - player_->ImageStart()).count();
     answer_->clear();
-    if (pileup_->Answer(typed, seconds) == PileupAnswer::Right) {
+    switch (pileup_->Answer(typed, seconds)) {
+    case PileupAnswer::Right:
         right_.push_back(typed);
         NextCall(); // the station answered leaves; the others call again, a new one joins
         return;
+    case PileupAnswer::Repeat:
+        NextCall(); // those asked call again at once
+        return;
+    case PileupAnswer::Wrong:
+        // No station has that call: the call goes on, another try is allowed.
+        wrong_.push_back(typed);
+        ShowStatus();
+        return;
     }
-    // No station has that call: the call goes on, another try is allowed.
-    wrong_.push_back(typed);
-    ShowStatus();
 }
 
 void PileupPanel::ShowStatus() {
@@ -184,12 +197,13 @@ void PileupPanel::ShowScore() {
     if (s.right + s.wrong == 0)
         verdict = QStringLiteral("Nenhuma resposta: este pile-up não conta como nota.");
     else if (fraction >= PassingScore)
-        verdict = QStringLiteral("Ótimo pile-up: %1 % das chamadas atendidas certo.")
+        verdict = QStringLiteral("Ótimo pile-up: %1 % das chamadas atendidas corretamente.")
                       .arg(locale.toString(100 * fraction, 'f', 0));
     else
-        verdict = QStringLiteral("%1 % das chamadas atendidas certo: faltam %2 pontos para 90 %.")
-                      .arg(locale.toString(100 * fraction, 'f', 0),
-                           locale.toString(100 * (PassingScore - fraction), 'f', 0));
+        verdict =
+            QStringLiteral("%1 % das chamadas atendidas corretamente: faltam %2 pontos para 90 %.")
+                .arg(locale.toString(100 * fraction, 'f', 0),
+                     locale.toString(100 * (PassingScore - fraction), 'f', 0));
     const QString counts =
         QStringLiteral("Certos: %1, errados: %2, perdidos (desistiram sem resposta): %3.")
             .arg(s.right)
@@ -197,11 +211,12 @@ void PileupPanel::ShowScore() {
             .arg(s.missed);
     QString speed;
     if (s.right > 0)
-        speed = QStringLiteral("Copiadas certo a %1 PPM em média, %2 s por resposta.")
+        speed = QStringLiteral("Copiadas corretamente a %1 PPM em média, %2 s por resposta.")
                     .arg(locale.toString(s.rightWpm, 'f', 1),
                          locale.toString(s.seconds / (s.right + s.wrong), 'f', 1));
     QStringList details;
-    if (!right_.empty()) details << QStringLiteral("Atendidos certo: %1.").arg(Calls(right_));
+    if (!right_.empty())
+        details << QStringLiteral("Atendidos corretamente: %1.").arg(Calls(right_));
     if (!wrong_.empty())
         details << QStringLiteral("Respostas que nenhuma estação tinha: %1.").arg(Calls(wrong_));
     if (!gaveUp_.empty())

@@ -70,7 +70,6 @@ private:
     Settings running_;
     std::uint64_t seed_;
     int call_ = 0;                    // the call sounding now, from 1
-    Steady::time_point since_;        // the call's start or the last answer
     std::vector<std::string> right_;  // calls answered right, in order
     std::vector<std::string> wrong_;  // answers that no station had
     std::vector<std::string> gaveUp_; // stations that gave up unanswered

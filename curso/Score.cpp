@@ -4,19 +4,35 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace curso {
 
 namespace {
 
-// Upper case, spaces left out; bytes outside ASCII as they are, whatever the locale.
-std::string Normalised(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+// A text's characters, upper case, spaces left out (bytes outside ASCII as they are, whatever
+// the locale), and after which of them a group ends (the text had a space there).
+struct Characters {
+    std::string text;
+    std::vector<bool> groupEnds;
+};
+
+Characters Normalised(std::string_view text) {
+    Characters out;
+    out.text.reserve(text.size());
+    bool space = false;
     for (const char c : text) {
-        if (c == ' ' || (c >= '\t' && c <= '\r')) continue;
-        out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+        if (c == ' ' || (c >= '\t' && c <= '\r')) {
+            space = true;
+            continue;
+        }
+        if (space && !out.text.empty()) out.groupEnds.back() = true;
+        space = false;
+        out.text.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+        out.groupEnds.push_back(false);
     }
     return out;
 }
@@ -137,7 +153,11 @@ public:
                 std::copy(column.begin(), column.end(),
                           kept_.begin() + static_cast<std::ptrdiff_t>(j / every_ * size));
         }
+        cost_ = table.Cost(column.data(), copied.size(), sentSize);
     }
+
+    // The fewest edits of all: cost[sent][copied].
+    int Cost() const { return cost_; }
 
     // Column j ≥ 1 with its horizontal steps, and column j − 1 (its vertical steps), valid
     // until the next call, for the rows 1 to `rows` at least. The walk back only goes up,
@@ -168,18 +188,108 @@ private:
     std::vector<Word> kept_;
     std::vector<Word> block_;
     std::size_t blockFirst_ = static_cast<std::size_t>(-1);
+    int cost_ = 0;
 };
 
-// The alignment, last pair first.
-std::vector<std::pair<char, char>> AlignBackwards(std::string_view a, std::string_view b,
-                                                  std::size_t room) {
+// Cells a tie-breaking alignment may fill: two bits each, so at most 1 MB.
+constexpr std::size_t MostBandCells = std::size_t{4} << 20;
+
+// Among the alignments of fewest edits `cost`, the one that keeps the most group ends of
+// `a` and `b` together (a sent group's end against a copied group's end), ties beyond that
+// broken as AlignBackwards breaks them; last pair first. Every such alignment stays within
+// `cost` of the diagonal that joins both ends, so only that band of the table is filled.
+// Nothing when the band would take more than MostBandCells.
+std::optional<std::vector<std::pair<char, char>>> AlignByGroups(const Characters& a,
+                                                                const Characters& b, int cost) {
+    const auto n = static_cast<std::ptrdiff_t>(a.text.size());
+    const auto m = static_cast<std::ptrdiff_t>(b.text.size());
+    const std::ptrdiff_t skew = m - n, spare = (cost - std::abs(skew)) / 2;
+    const std::ptrdiff_t low = std::min<std::ptrdiff_t>(0, skew) - spare; // j − i, least
+    const std::ptrdiff_t width = std::abs(skew) + 2 * spare + 1;
+    if (static_cast<std::size_t>(width) * static_cast<std::size_t>(n + 1) > MostBandCells)
+        return std::nullopt;
+    // An alignment's worth: edits first, then one less for each pair of group ends kept.
+    constexpr std::int64_t Edit = std::int64_t{1} << 32;
+    constexpr std::int64_t Never = std::numeric_limits<std::int64_t>::max() / 2;
+    enum Step : std::uint8_t { Pair, Missed, Extra };
+    std::vector<std::uint8_t> steps((static_cast<std::size_t>(width * (n + 1)) + 3) / 4);
+    const auto setStep = [&](std::ptrdiff_t i, std::ptrdiff_t k, Step step) {
+        const auto at = static_cast<std::size_t>(i * width + k);
+        steps[at / 4] = static_cast<std::uint8_t>(steps[at / 4] | step << (2 * (at % 4)));
+    };
+    const auto stepAt = [&](std::ptrdiff_t i, std::ptrdiff_t k) {
+        const auto at = static_cast<std::size_t>(i * width + k);
+        return static_cast<Step>(steps[at / 4] >> (2 * (at % 4)) & 3);
+    };
+    const auto bothEnd = [&](std::ptrdiff_t i, std::ptrdiff_t j) {
+        return i > 0 && i < n && j > 0 && j < m && a.groupEnds[static_cast<std::size_t>(i - 1)] &&
+               b.groupEnds[static_cast<std::size_t>(j - 1)];
+    };
+    std::vector<std::int64_t> above(static_cast<std::size_t>(width), Never), row(above);
+    for (std::ptrdiff_t i = 0; i <= n; ++i) {
+        for (std::ptrdiff_t k = 0; k < width; ++k) {
+            const std::ptrdiff_t j = i + low + k;
+            std::int64_t best = Never;
+            Step step = Pair;
+            if (j < 0 || j > m) {
+                row[static_cast<std::size_t>(k)] = Never;
+                continue;
+            }
+            if (i == 0 && j == 0) best = 0;
+            const auto offer = [&](std::int64_t worth, Step s) {
+                if (worth < best) best = worth, step = s;
+            };
+            if (i > 0 && j > 0 && above[static_cast<std::size_t>(k)] < Never)
+                offer(above[static_cast<std::size_t>(k)] +
+                          (a.text[static_cast<std::size_t>(i - 1)] ==
+                                   b.text[static_cast<std::size_t>(j - 1)]
+                               ? 0
+                               : Edit),
+                      Pair);
+            if (i > 0 && k + 1 < width && above[static_cast<std::size_t>(k + 1)] < Never)
+                offer(above[static_cast<std::size_t>(k + 1)] + Edit, Missed);
+            if (j > 0 && k > 0 && row[static_cast<std::size_t>(k - 1)] < Never)
+                offer(row[static_cast<std::size_t>(k - 1)] + Edit, Extra);
+            row[static_cast<std::size_t>(k)] = best < Never ? best - (bothEnd(i, j) ? 1 : 0) : best;
+            if (best < Never) setStep(i, k, step);
+        }
+        std::swap(above, row);
+    }
     std::vector<std::pair<char, char>> pairs;
-    pairs.reserve(room);
+    pairs.reserve(static_cast<std::size_t>(n + m));
+    for (std::ptrdiff_t i = n, j = m; i > 0 || j > 0;) {
+        switch (stepAt(i, j - i - low)) {
+        case Pair:
+            pairs.emplace_back(a.text[static_cast<std::size_t>(i - 1)],
+                               b.text[static_cast<std::size_t>(j - 1)]);
+            --i, --j;
+            break;
+        case Missed:
+            pairs.emplace_back(a.text[static_cast<std::size_t>(i - 1)], '\0');
+            --i;
+            break;
+        case Extra:
+            pairs.emplace_back('\0', b.text[static_cast<std::size_t>(j - 1)]);
+            --j;
+            break;
+        }
+    }
+    return pairs;
+}
+
+// The alignment, last pair first: by the groups where that fits in memory, else walking
+// back through the table.
+std::vector<std::pair<char, char>> AlignBackwards(const Characters& sent,
+                                                  const Characters& copied) {
+    const std::string_view a = sent.text, b = copied.text;
+    std::vector<std::pair<char, char>> pairs;
     std::size_t i = a.size(), j = b.size();
     if (i > 0 && j > 0) {
         const BitColumns table(a);
         ColumnStore columns(table, a.size(), b);
-        int here = table.Cost(columns.ColumnAndLeft(j, i).first, j, i); // cost[i][j]
+        if (auto byGroups = AlignByGroups(sent, copied, columns.Cost())) return *byGroups;
+        pairs.reserve(a.size() + b.size());
+        int here = columns.Cost(); // cost[i][j]
         while (i > 0 && j > 0) {
             const auto [column, leftColumn] = columns.ColumnAndLeft(j, i);
             const int left = here - table.Horizontal(column, i);     // cost[i][j−1]
@@ -213,15 +323,25 @@ std::size_t AlignedCopyLength(std::size_t sentCharacters) {
 }
 
 CopyScore ScoreCopy(std::string_view sentText, std::string_view copiedText) {
-    const std::string a = Normalised(sentText), b = Normalised(copiedText);
-    const std::string_view aligned =
-        std::string_view(b).substr(0, std::min(b.size(), AlignedCopyLength(a.size())));
+    const Characters a = Normalised(sentText), b = Normalised(copiedText);
+    const std::size_t alignedLength = std::min(b.text.size(), AlignedCopyLength(a.text.size()));
+    Characters aligned{
+        b.text.substr(0, alignedLength),
+        std::vector<bool>(b.groupEnds.begin(),
+                          b.groupEnds.begin() + static_cast<std::ptrdiff_t>(alignedLength))};
 
     CopyScore score;
-    score.pairs = AlignBackwards(a, aligned, a.size() + b.size());
+    score.pairs = AlignBackwards(a, aligned);
     std::reverse(score.pairs.begin(), score.pairs.end());
-    for (std::size_t j = aligned.size(); j < b.size(); ++j)
-        score.pairs.emplace_back('\0', b[j]);
+    for (std::size_t j = alignedLength; j < b.text.size(); ++j)
+        score.pairs.emplace_back('\0', b.text[j]);
+    // Where the copy's groups begin, pair by pair, for the sheet.
+    score.startsCopiedGroup.assign(score.pairs.size(), false);
+    for (std::size_t p = 0, j = 0; p < score.pairs.size(); ++p) {
+        if (!score.pairs[p].second) continue;
+        score.startsCopiedGroup[p] = j > 0 && b.groupEnds[j - 1];
+        ++j;
+    }
     for (const auto& [sent, copied] : score.pairs) {
         if (!sent) {
             ++score.extra;
@@ -233,11 +353,11 @@ CopyScore ScoreCopy(std::string_view sentText, std::string_view copiedText) {
         if (copied == sent) {
             ++score.right;
             ++tally.right;
-        } else if (copied) {
+        } else if (copied && copied != NotCopiedSign) {
             ++score.wrong;
             ++score.confusions[{sent, copied}];
         } else {
-            ++score.missed;
+            ++score.missed; // not copied, or marked as not copied
         }
     }
     return score;

@@ -5,8 +5,15 @@
 // written wrong), so a missed or extra character costs one and does not shift the rest.
 // Spaces and case do not count: the course scores characters, not where words part.
 //
-// Among alignments of equal cost, the one kept is found walking back from the ends,
-// taking a pair (right or wrong) before a miss, and a miss before an extra.
+// Among alignments of equal cost, the one kept keeps the most of the copy's groups (as the
+// learner spaced them) against the groups as sent, so that an error is blamed in the group
+// where the learner made it; beyond that it is found walking back from the ends, taking a
+// pair (right or wrong) before a miss, and a miss before an extra. (That tie-break fills a
+// band of the table around its diagonal, as wide as the edits: for a copy so far off that
+// the band would pass 1 MB, the groups are left out of it.)
+//
+// A NotCopiedSign typed for a character says it was not copied: it counts as missed, not
+// as a character copied wrong.
 //
 // Time grows as sent × copied / 64 (a bit-parallel table: 64 rows a machine word) and the
 // table's memory as sent × √copied bits (every √copied-th column is kept; the walk back
@@ -24,6 +31,9 @@
 
 namespace curso {
 
+// What the learner types for a character heard but not copied.
+inline constexpr char NotCopiedSign = '?';
+
 struct CharacterTally {
     int sent = 0;  // how often it was sent
     int right = 0; // how often it was copied right
@@ -34,7 +44,7 @@ struct CopyScore {
     int sent = 0;
     int right = 0;
     int wrong = 0;  // copied as another character
-    int missed = 0; // not copied at all
+    int missed = 0; // not copied at all, or typed as NotCopiedSign
     int extra = 0;  // copied where nothing was sent
     std::map<char, CharacterTally> byCharacter;
     // The wrong pairs, counted: (sent, copied as) → how often.
@@ -42,6 +52,9 @@ struct CopyScore {
     // The alignment, pair by pair: (sent, copied), '\0' on the side that has nothing.
     // Characters are upper case, without spaces.
     std::vector<std::pair<char, char>> pairs;
+    // For each pair, whether its copied character begins one of the copy's groups (the
+    // learner typed a space before it).
+    std::vector<bool> startsCopiedGroup;
 
     // The share copied right, of the sent characters and the extra ones together: a copy
     // padded with guesses does not pass (0 when there is nothing at all).

@@ -41,7 +41,9 @@ std::string SentText(const ScoreCell& cell) {
 
 std::string CopiedText(const ScoreCell& cell) {
     if (cell.hiddenExtras) return HiddenText(cell.hiddenExtras);
-    return cell.kind == CellKind::Missed ? std::string(NothingSign) : Shown(cell.copied);
+    // A missed character shows ∅, or the sign the learner typed for "not copied".
+    return cell.kind == CellKind::Missed && !cell.copied ? std::string(NothingSign)
+                                                         : Shown(cell.copied);
 }
 
 // A run of a group's cells on one row.
@@ -170,8 +172,22 @@ ScoreSheet BuildScoreSheet(std::string_view sentText, const CopyScore& score) {
     int extrasInARow = 0;
     sheet.groups.emplace_back();
     if (sizes.empty()) sizes.push_back(std::numeric_limits<std::size_t>::max());
-    for (const auto& [sent, copied] : score.pairs) {
+    const auto nextGroup = [&] {
+        sheet.groups.emplace_back();
+        if (sizes.size() < sheet.groups.size())
+            sizes.push_back(std::numeric_limits<std::size_t>::max());
+        placed = 0;
+    };
+    for (std::size_t p = 0; p < score.pairs.size(); ++p) {
+        const auto [sent, copied] = score.pairs[p];
+        const bool startsCopiedGroup =
+            p < score.startsCopiedGroup.size() && score.startsCopiedGroup[p];
         if (!sent) {
+            // An extra the learner typed at the start of a group, after a whole sent group,
+            // opens the next group, as the learner wrote it.
+            if (startsCopiedGroup && placed == sizes[sheet.groups.size() - 1] &&
+                sheet.groups.size() < sizes.size())
+                nextGroup();
             std::vector<ScoreCell>& cells = sheet.groups.back().cells;
             if (++extrasInARow <= ShownExtrasInARow)
                 cells.push_back({'\0', copied, CellKind::Extra, 0});
@@ -182,16 +198,11 @@ ScoreSheet BuildScoreSheet(std::string_view sentText, const CopyScore& score) {
             continue;
         }
         extrasInARow = 0;
-        if (placed == sizes[sheet.groups.size() - 1]) {
-            sheet.groups.emplace_back();
-            if (sizes.size() < sheet.groups.size())
-                sizes.push_back(std::numeric_limits<std::size_t>::max());
-            placed = 0;
-        }
+        if (placed == sizes[sheet.groups.size() - 1]) nextGroup();
         ++placed;
-        const CellKind kind = copied == sent ? CellKind::Right
-                              : copied       ? CellKind::Wrong
-                                             : CellKind::Missed;
+        const CellKind kind = copied == sent                      ? CellKind::Right
+                              : copied && copied != NotCopiedSign ? CellKind::Wrong
+                                                                  : CellKind::Missed;
         sheet.groups.back().cells.push_back({sent, copied, kind, 0});
     }
     return sheet;

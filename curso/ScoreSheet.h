@@ -27,7 +27,7 @@ enum class CellKind : char { Right = 'r', Wrong = 'w', Missed = 'm', Extra = 'e'
 
 struct ScoreCell {
     char sent = '\0';   // '\0' for an extra character
-    char copied = '\0'; // '\0' for a missed one
+    char copied = '\0'; // '\0' for a missed one (or the NotCopiedSign typed for it)
     CellKind kind = CellKind::Right;
     // For a long run of extra characters, the ones past the first few are one cell that
     // counts them (sent and copied '\0'); 0 for any other cell.
@@ -35,7 +35,8 @@ struct ScoreCell {
 };
 
 // One group as sent (a five-character group, a word, a call sign), with the extra
-// characters copied after it; extras before the first group open the first.
+// characters copied after it; extras before the first group open the first, and extras
+// the learner typed at the start of a group of the copy open the group after.
 struct ScoreGroup {
     std::vector<ScoreCell> cells;
     bool HasErrors() const;
@@ -72,7 +73,7 @@ std::vector<ScoreSheetLine> ScoreSheetLines(const ScoreSheet& sheet, std::size_t
 // colours read on light and dark backgrounds alike; the legend below says the signs.
 std::string ScoreSheetHtml(const ScoreSheet& sheet, std::size_t width);
 inline constexpr std::string_view ScoreSheetLegend =
-    "Sublinhado: copiado errado · ∅ embaixo: faltou · riscado, com ∅ em cima: a mais";
+    "Sublinhado: copiado errado · ∅ ou ? embaixo: faltou · riscado, com ∅ em cima: a mais";
 
 // Plain Portuguese for a screen reader: each group with errors ("Grupo 3: enviado K M U R
 // E, copiado K M nada R E; faltou U."), at most ten of them, then the summary. Signs are

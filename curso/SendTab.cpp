@@ -103,6 +103,7 @@ SendTab::SendTab(tonegen::TToneGen& tone, platform::IClock& clock, std::function
     weight_ = new QSpinBox;
     weight_->setRange(25, 75);
     weight_->setValue(50);
+    weight_->setSuffix(QStringLiteral(" %")); // 50 % is the standard weight
     weight_->setAccessibleName(QStringLiteral("Peso"));
     form->addRow(QStringLiteral("Conteú&do:"), kind_);
     form->addRow(QStringLiteral("T&ipo:"), keyKind_);

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "curso/CursoWindow.h"
 #include "curso/ConditionsBox.h"
+#include "curso/InBand.h"
 #include "curso/PileupPanel.h"
 #include "curso/Timing.h"
 #include "support/RecordingSound.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -61,6 +64,19 @@ struct CursoWindowFixture : ::testing::Test {
             kept = curso::LoadProgress(file).progress;
         }
         return kept;
+    }
+
+    // A control by the name a screen reader announces.
+    template <class Control> static Control* Named(QWidget& window, const QString& name) {
+        for (Control* c : window.findChildren<Control*>())
+            if (c->accessibleName() == name) return c;
+        return nullptr;
+    }
+    // A button by its caption.
+    static QPushButton* Button(QWidget& window, const QString& text) {
+        for (QPushButton* b : window.findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return nullptr;
     }
 
     // The texts of the window's visible labels, as the user sees them.
@@ -335,10 +351,11 @@ TEST_F(CursoWindowFixture, APileupIsAnsweredCallByCallScoredVerdictFirstAndKept)
     EXPECT_FALSE(panel->Running());
     start->click();
     const QString said = result->accessibleDescription();
-    EXPECT_TRUE(said.startsWith(QStringLiteral("50 % das chamadas atendidas certo")))
+    EXPECT_TRUE(said.startsWith(QStringLiteral("50 % das chamadas atendidas corretamente")))
         << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("Certos: 1, errados: 1, perdidos")))
         << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Copiadas corretamente a "))) << said.toStdString();
     std::vector<curso::Round> kept;
     for (const curso::Round& r :
          KeptOnceLanded(path, [](const curso::Progress& p) { return !p.rounds.empty(); }).rounds)
@@ -422,4 +439,144 @@ TEST_F(CursoWindowFixture, OnAShortScreenThePagesScrollAndTheFocusedControlIsSho
     answer->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     EXPECT_TRUE(shown());
+}
+
+// The loophole of a second Corrigir: after a failed round the sheet shows the answer; the
+// learner copies it and corrects again. The score stays the first one, the lesson does not
+// move on and the history keeps one round.
+TEST_F(CursoWindowFixture, ASecondCorrigirShowsTheFirstScoreAndCannotPassTheLesson) {
+    curso::CursoWindow window(sound.Output(), clock, path);
+    window.show();
+    QPushButton* start = Button(window, QStringLiteral("&Começar"));
+    QPushButton* correct = Button(window, QStringLiteral("C&orrigir"));
+    QPushButton* next = Button(window, QStringLiteral("&Próxima lição"));
+    auto* copy = Named<QPlainTextEdit>(window, QStringLiteral("Sua cópia (digite o que ouvir)"));
+    auto* result = Named<QTextBrowser>(window, QStringLiteral("Resultado da cópia"));
+    ASSERT_TRUE(start && correct && next && copy && result);
+
+    start->click();
+    QTest::qWait(2500); // a few characters sound; Corrigir stops the round there
+    copy->setPlainText(QStringLiteral("XXXX")); // none of lesson 1's K and M
+    correct->click();
+    const std::string sent = window.RoundText();
+    ASSERT_FALSE(sent.empty());
+    const QString first = result->accessibleDescription();
+    ASSERT_TRUE(first.startsWith(QStringLiteral("Faltam"))) << first.toStdString();
+    EXPECT_FALSE(next->isVisibleTo(&window));
+
+    // The answer copied from the sheet, corrected again: the same score, and a word why.
+    copy->setPlainText(QString::fromStdString(sent));
+    correct->click();
+    const QString second = result->accessibleDescription();
+    EXPECT_TRUE(second.startsWith(QStringLiteral("Faltam"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("a nota é a da primeira correção")))
+        << second.toStdString();
+    EXPECT_FALSE(second.contains(QStringLiteral("Aprovado"))) << second.toStdString();
+    // The same summary ("… enviados certos …: nota 0,0 %") closes both.
+    EXPECT_TRUE(second.endsWith(first.mid(first.lastIndexOf(QStringLiteral("nota")))))
+        << second.toStdString();
+    EXPECT_FALSE(next->isVisibleTo(&window));
+    EXPECT_EQ(LessonBox(window)->value(), 1);
+    // Saves land a moment later: once the first has, any second would have too.
+    KeptOnceLanded(path, [](const curso::Progress& p) { return !p.rounds.empty(); });
+    QTest::qWait(300);
+    const std::vector<curso::Round> kept = curso::LoadProgress(path).progress.rounds;
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_LT(kept[0].right, kept[0].sent);
+}
+
+namespace {
+
+// The loudest a sound is within 10 Hz of `pitch`. Every fourth sample is enough: the
+// pile-up's sound lies under 2 kHz, its receiver filter's width.
+double PeakAt(const HeardSound& heard, int pitch) {
+    constexpr std::size_t Step = 4;
+    std::vector<float> samples;
+    for (std::size_t i = 0; i < heard.left.size(); i += Step)
+        samples.push_back(static_cast<float>(heard.left[i]));
+    double peak = 0;
+    for (const double v : test::InBand(samples, pitch, 20, heard.rate / Step))
+        peak = std::max(peak, std::abs(v));
+    return peak;
+}
+
+} // namespace
+
+// As on the air: "?" has every station call again, a part of a call with "?" only those
+// whose call holds it; at lesson 1 the window says the calls use all the characters.
+TEST_F(CursoWindowFixture, APileupRepeatsOnAQuestionMarkAllOrTheStationsThatMatch) {
+    curso::CursoWindow window(sound.Output(), clock, path);
+    auto* panel = window.findChild<curso::PileupPanel*>();
+    auto* conditions = window.findChild<curso::ConditionsBox*>();
+    ASSERT_TRUE(panel && conditions);
+    curso::BandConditions quiet;
+    quiet.noiseDb = curso::MaxNoiseDb; // the callers well over the noise, to tell them apart
+    conditions->SetConditions(quiet);
+    QPushButton* pileup = Button(window, QStringLiteral("Pile-&up"));
+    auto* answer = Named<QLineEdit>(window, QStringLiteral("Indicativo ouvido"));
+    auto* result = Named<QTextBrowser>(window, QStringLiteral("Resultado da cópia"));
+    auto* status = Named<QLabel>(window, QStringLiteral("Andamento do pile-up"));
+    ASSERT_TRUE(pileup && answer && result && status);
+
+    pileup->click();
+    EXPECT_TRUE(result->toPlainText().contains(
+        QStringLiteral("A lição 1 ainda não tem algarismos, e todo indicativo de chamada tem "
+                       "um: os indicativos usam todos os caracteres.")))
+        << result->toPlainText().toStdString();
+    const std::vector<curso::PileupCaller> callers = panel->Calling();
+    ASSERT_EQ(sound.Plays().size(), 1u);
+    const HeardSound first = sound.Plays().back().heard;
+
+    answer->setText(QStringLiteral("?"));
+    QTest::keyClick(answer, Qt::Key_Return);
+    ASSERT_EQ(sound.Plays().size(), 2u); // all call again at once
+    for (const curso::PileupCaller& c : callers)
+        EXPECT_GT(PeakAt(sound.Plays().back().heard, c.pitch), 0.5 * PeakAt(first, c.pitch))
+            << c.call;
+
+    // The start of one call and "?": only the stations whose call holds it call again.
+    const std::string part = callers[0].call.substr(0, 3);
+    answer->setText(QString::fromStdString(part).toLower() + QLatin1Char('?'));
+    QTest::keyClick(answer, Qt::Key_Return);
+    ASSERT_EQ(sound.Plays().size(), 3u);
+    const HeardSound repeat = sound.Plays().back().heard;
+    for (const curso::PileupCaller& c : callers) {
+        const bool matches = c.call.find(part) != std::string::npos;
+        const double ratio = PeakAt(repeat, c.pitch) / PeakAt(first, c.pitch);
+        if (matches)
+            EXPECT_GT(ratio, 0.5) << c.call;
+        else
+            EXPECT_LT(ratio, 0.5) << c.call;
+    }
+    EXPECT_EQ(panel->Calling().size(), callers.size());
+    EXPECT_TRUE(status->text().contains(QStringLiteral("Certos: 0, errados: 0, perdidos: 0")))
+        << status->text().toStdString();
+}
+
+// A Palavras round at a lesson with too few words plays groups: the window says why when
+// it begins and again with its score. The Ouvir button's tip says how often each character
+// plays, as the help and the manual do.
+TEST_F(CursoWindowFixture, ARoundThatFellBackToGroupsSaysWhyAndOuvirSaysHowOften) {
+    curso::CursoWindow window(sound.Output(), clock, path);
+    window.show();
+    EXPECT_TRUE(Button(window, QStringLiteral("Ouv&ir a lição"))
+                    ->toolTip()
+                    .contains(QStringLiteral("três vezes")));
+    QComboBox* content = nullptr; // the copying tab's, whose first item is the groups
+    for (QComboBox* box : window.findChildren<QComboBox*>())
+        if (box->itemText(0) == QStringLiteral("Grupos de cinco da lição")) content = box;
+    ASSERT_NE(content, nullptr);
+    content->setCurrentIndex(content->findText(QStringLiteral("Palavras")));
+    Button(window, QStringLiteral("&Começar"))->click();
+    const QString why = QStringLiteral("A lição 1 tem poucas palavras só com os seus caracteres; "
+                                       "esta rodada toca grupos.");
+    EXPECT_EQ(VisibleLabels(window).filter(why).size(), 1)
+        << VisibleLabels(window).join(u'|').toStdString();
+    QTest::qWait(1500);
+    Named<QPlainTextEdit>(window, QStringLiteral("Sua cópia (digite o que ouvir)"))
+        ->setPlainText(QStringLiteral("K"));
+    Button(window, QStringLiteral("C&orrigir"))->click();
+    const QString said =
+        Named<QTextBrowser>(window, QStringLiteral("Resultado da cópia"))->accessibleDescription();
+    EXPECT_TRUE(said.contains(why)) << said.toStdString();
 }

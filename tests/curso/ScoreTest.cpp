@@ -27,6 +27,10 @@ TEST(CopyScore, AMissedOrExtraCharacterDoesNotShiftTheRest) {
         {"KMKMM", "", 0, 0, 5, 0},
         {"", "KM", 0, 0, 0, 2},
         {"PARIS", "PRIS?", 4, 0, 1, 1},
+        // A typed "?" marks a character heard but not copied: missed, not copied wrong.
+        {"KMURE", "KM?RE", 4, 0, 1, 0},
+        {"KM?RE", "KM?RE", 5, 0, 0, 0}, // a "?" sent and copied is right
+        {"KMURE", "KMU?RE", 5, 0, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sent) + " / " + c.copied);
@@ -52,24 +56,50 @@ TEST(CopyScore, TalliesEachSentCharacterAndShowsTheAlignment) {
     EXPECT_DOUBLE_EQ(s.Fraction(), 4.0 / 6.0); // the extra X counts against
 }
 
-// The scorer as first written: the whole table, walked back from the end.
-CopyScore FullTableScore(const std::string& a, const std::string& b) {
+// The characters of a text without its spaces, and after which of them a space came.
+std::pair<std::string, std::vector<bool>> Spaced(const std::string& text) {
+    std::string characters;
+    std::vector<bool> ends;
+    for (const char c : text) {
+        if (c == ' ') {
+            if (!ends.empty()) ends.back() = true;
+            continue;
+        }
+        characters.push_back(c);
+        ends.push_back(false);
+    }
+    if (!ends.empty()) ends.back() = false;
+    return {characters, ends};
+}
+
+// The scorer as first written, the whole table walked back from the end, with the tie
+// between alignments of the fewest edits settled by the groups: each cell worth its edits,
+// less one for each place on the way where a sent group and a copied group both end.
+CopyScore FullTableScore(const std::string& sentText, const std::string& copiedText) {
+    const auto [a, aEnds] = Spaced(sentText);
+    const auto [b, bEnds] = Spaced(copiedText);
     const std::size_t n = a.size(), m = b.size();
-    std::vector<std::vector<int>> cost(n + 1, std::vector<int>(m + 1));
+    constexpr long long Edit = 1LL << 32;
+    const auto bonus = [&](std::size_t i, std::size_t j) {
+        return i > 0 && i < n && j > 0 && j < m && aEnds[i - 1] && bEnds[j - 1] ? 1 : 0;
+    };
+    std::vector<std::vector<long long>> cost(n + 1, std::vector<long long>(m + 1));
     for (std::size_t i = 0; i <= n; ++i)
-        cost[i][0] = static_cast<int>(i);
+        cost[i][0] = static_cast<long long>(i) * Edit;
     for (std::size_t j = 0; j <= m; ++j)
-        cost[0][j] = static_cast<int>(j);
+        cost[0][j] = static_cast<long long>(j) * Edit;
     for (std::size_t i = 1; i <= n; ++i)
         for (std::size_t j = 1; j <= m; ++j)
-            cost[i][j] = std::min({cost[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1),
-                                   cost[i - 1][j] + 1, cost[i][j - 1] + 1});
+            cost[i][j] = std::min({cost[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : Edit),
+                                   cost[i - 1][j] + Edit, cost[i][j - 1] + Edit}) -
+                         bonus(i, j);
     CopyScore s;
     for (std::size_t i = n, j = m; i > 0 || j > 0;) {
-        if (i > 0 && j > 0 && cost[i][j] == cost[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)) {
+        const long long here = cost[i][j] + bonus(i, j);
+        if (i > 0 && j > 0 && here == cost[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : Edit)) {
             s.pairs.emplace_back(a[i - 1], b[j - 1]);
             --i, --j;
-        } else if (i > 0 && cost[i][j] == cost[i - 1][j] + 1) {
+        } else if (i > 0 && here == cost[i - 1][j] + Edit) {
             s.pairs.emplace_back(a[i - 1], '\0');
             --i;
         } else {
@@ -93,7 +123,8 @@ int Cost(const CopyScore& s) {
 }
 
 // Texts from a few letters, so that ties between alignments are common; lengths up to
-// 200 so that the table spans several 64-row blocks and several kept columns.
+// 200 so that the table spans several 64-row blocks and several kept columns. Half are in
+// groups, as sent and as a learner spaces a copy, so that the groups settle ties.
 TEST(CopyScore, AgreesWithTheWholeTableOnRandomCopies) {
     std::mt19937 random(20240611);
     const std::string letters = "KMURE";
@@ -119,6 +150,13 @@ TEST(CopyScore, AgreesWithTheWholeTableOnRandomCopies) {
             for (char& c : b)
                 c = letters[letter(random)];
         }
+        if (round % 4 < 2) {
+            std::uniform_int_distribution<int> group(1, 6);
+            for (std::string* text : {&a, &b})
+                for (std::size_t at = static_cast<std::size_t>(group(random)); at < text->size();
+                     at += static_cast<std::size_t>(group(random)) + 1)
+                    text->insert(at, 1, ' ');
+        }
         SCOPED_TRACE(a + " / " + b);
         const CopyScore got = ScoreCopy(a, b), want = FullTableScore(a, b);
         ASSERT_EQ(Cost(got), Cost(want));
@@ -132,9 +170,11 @@ TEST(CopyScore, AgreesWithTheWholeTableOnRandomCopies) {
 }
 
 TEST(CopyScore, CountsEachWrongCharacterAsWhatItWasCopiedAs) {
-    const CopyScore s = ScoreCopy("KMUKM KMR", "KRUKR KXR");
+    const CopyScore s = ScoreCopy("KMUKM KMR LK", "KRUKR KXR ?K");
     const std::map<std::pair<char, char>, int> want = {{{'M', 'R'}, 2}, {{'M', 'X'}, 1}};
-    EXPECT_EQ(s.confusions, want);
+    EXPECT_EQ(s.confusions, want); // the L marked "?" is no confusion
+    EXPECT_EQ(s.byCharacter.at('L').right, 0);
+    EXPECT_EQ(s.missed, 1);
 }
 
 // A copy far longer than the round fails however it is aligned; its part past twice the
